@@ -1,0 +1,167 @@
+#include "platform/fake/fake_platform.hpp"
+
+namespace zarnu::testing {
+
+namespace {
+std::string no_window(std::string_view label) { return "window not found: " + std::string(label); }
+}  // namespace
+
+FakePlatform::FakeWindow* FakePlatform::find(std::string_view label) {
+  auto it = windows.find(label);
+  return it == windows.end() ? nullptr : &it->second;
+}
+
+Status FakePlatform::with_window(std::string_view label, std::string_view verb,
+                                 const std::function<void(FakeWindow&)>& change) {
+  std::lock_guard lock(mutex);
+  calls.push_back(std::string(verb) + " " + std::string(label));
+  auto* window = find(label);
+  if (!window) return std::unexpected(no_window(label));
+  change(*window);
+  return {};
+}
+
+bool FakePlatform::send_window_event(std::string_view label, WindowEvent event) {
+  WindowEventHook hook;
+  {
+    std::lock_guard lock(mutex);
+    auto* window = find(label);
+    if (!window) return false;
+    if (event == WindowEvent::Focused) window->focused = true;
+    if (event == WindowEvent::Unfocused) window->focused = false;
+    hook = window->hook;
+    close_prevented_ = false;
+  }
+  if (hook) hook(label, event);
+  std::lock_guard lock(mutex);
+  bool prevented = close_prevented_;
+  if (event == WindowEvent::CloseRequested && !prevented) windows.erase(std::string(label));
+  return prevented;
+}
+
+void FakePlatform::post_to_main(std::function<void()> job) { job(); }
+
+void FakePlatform::exit(int code) {
+  std::lock_guard lock(mutex);
+  exit_code = code;
+}
+
+Status FakePlatform::create_window(const WindowSpec& spec) {
+  std::lock_guard lock(mutex);
+  calls.push_back("create " + spec.label);
+  if (fail_create_window) {
+    auto error = *fail_create_window;
+    fail_create_window.reset();
+    return std::unexpected(error);
+  }
+  if (find(spec.label)) return std::unexpected("a window with the label `" + spec.label + "` already exists");
+  FakeWindow window;
+  window.spec = spec;
+  window.visible = spec.visible;
+  window.focused = spec.visible && spec.focused;
+  window.fullscreen = spec.fullscreen;
+  window.position = spec.position;
+  windows.emplace(spec.label, std::move(window));
+  return {};
+}
+
+bool FakePlatform::has_window(std::string_view label) {
+  std::lock_guard lock(mutex);
+  return find(label) != nullptr;
+}
+
+Status FakePlatform::show_window(std::string_view label) {
+  return with_window(label, "show", [](FakeWindow& w) { w.visible = true; });
+}
+Status FakePlatform::hide_window(std::string_view label) {
+  return with_window(label, "hide", [](FakeWindow& w) {
+    w.visible = false;
+    w.focused = false;
+  });
+}
+Status FakePlatform::unminimize_window(std::string_view label) {
+  return with_window(label, "unminimize", [](FakeWindow& w) { w.minimized = false; });
+}
+Status FakePlatform::focus_window(std::string_view label) {
+  return with_window(label, "focus", [](FakeWindow& w) { w.focused = true; });
+}
+Status FakePlatform::destroy_window(std::string_view label) {
+  std::lock_guard lock(mutex);
+  calls.push_back("destroy " + std::string(label));
+  if (!find(label)) return std::unexpected(no_window(label));
+  windows.erase(std::string(label));
+  return {};
+}
+std::expected<bool, std::string> FakePlatform::window_is_visible(std::string_view label) {
+  std::lock_guard lock(mutex);
+  auto* window = find(label);
+  if (!window) return std::unexpected(no_window(label));
+  return window->visible;
+}
+std::expected<bool, std::string> FakePlatform::window_is_focused(std::string_view label) {
+  std::lock_guard lock(mutex);
+  auto* window = find(label);
+  if (!window) return std::unexpected(no_window(label));
+  return window->focused;
+}
+Status FakePlatform::set_window_fullscreen(std::string_view label, bool fullscreen) {
+  return with_window(label, "fullscreen", [&](FakeWindow& w) { w.fullscreen = fullscreen; });
+}
+Status FakePlatform::set_window_position(std::string_view label, PhysicalPosition position) {
+  return with_window(label, "position", [&](FakeWindow& w) { w.position = position; });
+}
+Status FakePlatform::set_window_size(std::string_view label, PhysicalSize size) {
+  return with_window(label, "size", [&](FakeWindow& w) { w.size = size; });
+}
+Status FakePlatform::set_overlay_icon(std::string_view label, const std::optional<RgbaImage>& icon) {
+  return with_window(label, "overlay", [&](FakeWindow& w) { w.overlay = icon; });
+}
+void FakePlatform::set_window_event_hook(std::string_view label, WindowEventHook hook) {
+  std::lock_guard lock(mutex);
+  if (auto* window = find(label)) window->hook = std::move(hook);
+}
+void FakePlatform::prevent_close(std::string_view) {
+  std::lock_guard lock(mutex);
+  close_prevented_ = true;
+}
+std::expected<std::vector<Monitor>, std::string> FakePlatform::available_monitors() {
+  std::lock_guard lock(mutex);
+  return monitors;
+}
+std::expected<std::optional<Monitor>, std::string> FakePlatform::primary_monitor() {
+  std::lock_guard lock(mutex);
+  if (!primary_index || *primary_index >= monitors.size()) return std::optional<Monitor>{};
+  return std::optional<Monitor>{monitors[*primary_index]};
+}
+
+Status FakePlatform::emit_event(std::string_view event, const Json& payload) {
+  std::lock_guard lock(mutex);
+  events.push_back({std::string(event), payload});
+  return {};
+}
+
+Status FakePlatform::create_tray_icon(TraySpec spec) {
+  std::lock_guard lock(mutex);
+  tray_tooltips[spec.id] = spec.tooltip;
+  trays[spec.id] = std::move(spec);
+  return {};
+}
+bool FakePlatform::has_tray_icon(std::string_view id) {
+  std::lock_guard lock(mutex);
+  return trays.find(id) != trays.end();
+}
+Status FakePlatform::set_tray_tooltip(std::string_view id, std::string_view tooltip) {
+  std::lock_guard lock(mutex);
+  if (trays.find(id) == trays.end()) return std::unexpected("tray icon not found: " + std::string(id));
+  tray_tooltips[std::string(id)] = std::string(tooltip);
+  return {};
+}
+
+Status FakePlatform::show_notification(std::string_view title, std::string_view body) {
+  std::lock_guard lock(mutex);
+  if (fail_notification) return std::unexpected(*fail_notification);
+  notifications.push_back({std::string(title), std::string(body)});
+  return {};
+}
+
+}  // namespace zarnu::testing

@@ -1,0 +1,90 @@
+#pragma once
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/platform.hpp"
+
+namespace zarnu::testing {
+
+// An in-memory desktop for unit tests: windows are records, events and
+// notifications are appended to lists, jobs for the main thread run at once.
+class FakePlatform : public Platform {
+ public:
+  struct FakeWindow {
+    WindowSpec spec;
+    bool visible = false;
+    bool focused = false;
+    bool minimized = false;
+    bool fullscreen = false;
+    std::optional<PhysicalPosition> position;
+    std::optional<PhysicalSize> size;
+    std::optional<RgbaImage> overlay;
+    WindowEventHook hook;
+  };
+  struct EmittedEvent {
+    std::string name;
+    Json payload;
+  };
+  struct Notification {
+    std::string title;
+    std::string body;
+  };
+
+  // Everything a test may look at or arrange; lock `mutex` when other threads run.
+  std::recursive_mutex mutex;
+  std::map<std::string, FakeWindow, std::less<>> windows;
+  std::vector<std::string> calls;  // "show main", "focus main", ...
+  std::vector<EmittedEvent> events;
+  std::vector<Notification> notifications;
+  std::map<std::string, TraySpec, std::less<>> trays;
+  std::map<std::string, std::string, std::less<>> tray_tooltips;
+  std::vector<Monitor> monitors;
+  std::optional<std::size_t> primary_index;
+  std::optional<int> exit_code;
+  std::optional<std::string> fail_create_window;  // error text for the next create
+  std::optional<std::string> fail_notification;
+
+  // Delivers a window event the way a backend would; returns true when the
+  // hook prevented a close.
+  bool send_window_event(std::string_view label, WindowEvent event);
+
+  void post_to_main(std::function<void()> job) override;
+  bool on_main_thread() const override { return true; }
+  void exit(int code) override;
+
+  Status create_window(const WindowSpec& spec) override;
+  bool has_window(std::string_view label) override;
+  Status show_window(std::string_view label) override;
+  Status hide_window(std::string_view label) override;
+  Status unminimize_window(std::string_view label) override;
+  Status focus_window(std::string_view label) override;
+  Status destroy_window(std::string_view label) override;
+  std::expected<bool, std::string> window_is_visible(std::string_view label) override;
+  std::expected<bool, std::string> window_is_focused(std::string_view label) override;
+  Status set_window_fullscreen(std::string_view label, bool fullscreen) override;
+  Status set_window_position(std::string_view label, PhysicalPosition position) override;
+  Status set_window_size(std::string_view label, PhysicalSize size) override;
+  Status set_overlay_icon(std::string_view label, const std::optional<RgbaImage>& icon) override;
+  void set_window_event_hook(std::string_view label, WindowEventHook hook) override;
+  void prevent_close(std::string_view label) override;
+  std::expected<std::vector<Monitor>, std::string> available_monitors() override;
+  std::expected<std::optional<Monitor>, std::string> primary_monitor() override;
+
+  Status emit_event(std::string_view event, const Json& payload) override;
+
+  Status create_tray_icon(TraySpec spec) override;
+  bool has_tray_icon(std::string_view id) override;
+  Status set_tray_tooltip(std::string_view id, std::string_view tooltip) override;
+
+  Status show_notification(std::string_view title, std::string_view body) override;
+
+ private:
+  FakeWindow* find(std::string_view label);
+  Status with_window(std::string_view label, std::string_view verb,
+                     const std::function<void(FakeWindow&)>& change);
+  bool close_prevented_ = false;
+};
+
+}  // namespace zarnu::testing

@@ -1,0 +1,1 @@
+// Keeps the backend library buildable while it has no sources.

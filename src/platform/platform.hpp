@@ -1,0 +1,121 @@
+#pragma once
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/json/json.hpp"
+
+namespace zarnu {
+
+using Status = std::expected<void, std::string>;
+
+// An RGBA image, rows top to bottom, 4 bytes a pixel.
+struct RgbaImage {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> pixels;
+};
+
+struct PhysicalPosition {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+};
+
+struct PhysicalSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+struct Monitor {
+  std::optional<std::string> name;
+  PhysicalPosition position;
+  PhysicalSize size;
+  double scale_factor = 1.0;
+};
+
+// What a window is created with. Sizes are logical pixels.
+struct WindowSpec {
+  std::string label;
+  std::string url;  // "index.html" means the embedded start page
+  std::string title;
+  std::string user_agent;
+  std::string init_script;  // run in the main frame of every document, before its scripts
+  std::optional<PhysicalSize> inner_size;
+  std::optional<PhysicalSize> min_inner_size;
+  std::optional<PhysicalPosition> position;  // physical pixels
+  bool visible = true;
+  bool centered = false;
+  bool fullscreen = false;
+  bool decorations = true;
+  bool focused = true;
+};
+
+enum class WindowEvent { CloseRequested, Focused, Unfocused, Destroyed };
+
+// Runs on the main thread. During CloseRequested the hook may call
+// Platform::prevent_close(label) to keep the window.
+using WindowEventHook = std::function<void(std::string_view label, WindowEvent event)>;
+
+struct TrayMenuItem {
+  std::string id;  // empty for a separator
+  std::string text;
+};
+
+struct TraySpec {
+  std::string id;
+  RgbaImage icon;
+  std::string tooltip;
+  std::vector<TrayMenuItem> menu;
+  bool menu_on_left_click = false;
+  std::function<void(std::string_view item_id)> on_menu_item;
+  std::function<void()> on_left_click_released;
+};
+
+// The toolkit and desktop services that features reach. Every window operation
+// may be called from any thread; a backend carries it to the main thread and
+// hands the result back. Windows are addressed by label.
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Main thread and process.
+  virtual void post_to_main(std::function<void()> job) = 0;
+  virtual bool on_main_thread() const = 0;
+  virtual void exit(int code) = 0;
+
+  // Windows.
+  virtual Status create_window(const WindowSpec& spec) = 0;
+  virtual bool has_window(std::string_view label) = 0;
+  virtual Status show_window(std::string_view label) = 0;
+  virtual Status hide_window(std::string_view label) = 0;
+  virtual Status unminimize_window(std::string_view label) = 0;
+  virtual Status focus_window(std::string_view label) = 0;
+  virtual Status destroy_window(std::string_view label) = 0;
+  virtual std::expected<bool, std::string> window_is_visible(std::string_view label) = 0;
+  virtual std::expected<bool, std::string> window_is_focused(std::string_view label) = 0;
+  virtual Status set_window_fullscreen(std::string_view label, bool fullscreen) = 0;
+  virtual Status set_window_position(std::string_view label, PhysicalPosition position) = 0;
+  virtual Status set_window_size(std::string_view label, PhysicalSize size) = 0;
+  virtual Status set_overlay_icon(std::string_view label, const std::optional<RgbaImage>& icon) = 0;
+  virtual void set_window_event_hook(std::string_view label, WindowEventHook hook) = 0;
+  virtual void prevent_close(std::string_view label) = 0;
+  virtual std::expected<std::vector<Monitor>, std::string> available_monitors() = 0;
+  virtual std::expected<std::optional<Monitor>, std::string> primary_monitor() = 0;
+
+  // Events to every page that listens.
+  virtual Status emit_event(std::string_view event, const Json& payload) = 0;
+
+  // Notification-area icon.
+  virtual Status create_tray_icon(TraySpec spec) = 0;
+  virtual bool has_tray_icon(std::string_view id) = 0;
+  virtual Status set_tray_tooltip(std::string_view id, std::string_view tooltip) = 0;
+
+  // Desktop notifications.
+  virtual Status show_notification(std::string_view title, std::string_view body) = 0;
+};
+
+}  // namespace zarnu

@@ -1,0 +1,1 @@
+// Keeps a target buildable while a folder has no sources yet.
