@@ -1,7 +1,16 @@
 #pragma once
+#include "platform/desktop_backend.hpp"
 
 namespace zarnu {
-// The process's spine: configures everything and runs the window event loop.
-// Never returns; the process ends from inside the loop.
-[[noreturn]] void run(int argc, char** argv);
-}
+
+using DesktopBackendFactory = std::expected<std::shared_ptr<DesktopBackend>, std::string> (*)(AssetSource assets);
+
+// The process's spine: configures everything and runs the window event loop
+// on the given backend. Never returns; the process ends from inside.
+[[noreturn]] void run_with(int argc, char** argv, DesktopBackendFactory create_backend);
+
+// Named here, in the entry's own translation unit, so that the backend the
+// executable links is pulled in before the core that calls it.
+[[noreturn]] inline void run(int argc, char** argv) { run_with(argc, argv, &create_desktop_backend); }
+
+}  // namespace zarnu

@@ -54,6 +54,22 @@ struct WindowSpec {
   bool focused = true;
 };
 
+// What pages may read of a window. Positions and sizes are physical pixels;
+// "inner" is the content area, "outer" includes the frame.
+struct WindowFacts {
+  std::string title;
+  PhysicalPosition inner_position;
+  PhysicalPosition outer_position;
+  PhysicalSize inner_size;
+  PhysicalSize outer_size;
+  double scale_factor = 1.0;
+  bool maximized = false;
+  bool minimized = false;
+  bool fullscreen = false;
+  bool decorated = true;
+  bool resizable = true;
+};
+
 enum class WindowEvent { CloseRequested, Focused, Unfocused, Destroyed };
 
 // Runs on the main thread. During CloseRequested the hook may call
@@ -116,6 +132,15 @@ class Platform {
 
   // Desktop notifications.
   virtual Status show_notification(std::string_view title, std::string_view body) = 0;
+
+  // Window queries and the maximise toggle that the start page may use. A
+  // backend that cannot serve them keeps these answers.
+  virtual std::expected<WindowFacts, std::string> window_facts(std::string_view) {
+    return std::unexpected(std::string("window facts are not available on this platform"));
+  }
+  virtual Status toggle_window_maximized(std::string_view) {
+    return std::unexpected(std::string("toggling maximised is not available on this platform"));
+  }
 };
 
 }  // namespace zarnu

@@ -164,4 +164,24 @@ Status FakePlatform::show_notification(std::string_view title, std::string_view 
   return {};
 }
 
+std::expected<WindowFacts, std::string> FakePlatform::window_facts(std::string_view label) {
+  std::lock_guard lock(mutex);
+  auto* window = find(label);
+  if (!window) return std::unexpected(no_window(label));
+  WindowFacts facts;
+  facts.title = window->spec.title;
+  facts.inner_position = facts.outer_position =
+      window->position.value_or(window->spec.position.value_or(PhysicalPosition{}));
+  facts.inner_size = facts.outer_size = window->size.value_or(window->spec.inner_size.value_or(PhysicalSize{}));
+  facts.maximized = window->maximized;
+  facts.minimized = window->minimized;
+  facts.fullscreen = window->fullscreen;
+  facts.decorated = window->spec.decorations;
+  return facts;
+}
+
+Status FakePlatform::toggle_window_maximized(std::string_view label) {
+  return with_window(label, "toggle-maximized", [](FakeWindow& w) { w.maximized = !w.maximized; });
+}
+
 }  // namespace zarnu::testing

@@ -18,6 +18,7 @@ class FakePlatform : public Platform {
     bool focused = false;
     bool minimized = false;
     bool fullscreen = false;
+    bool maximized = false;
     std::optional<PhysicalPosition> position;
     std::optional<PhysicalSize> size;
     std::optional<RgbaImage> overlay;
@@ -79,6 +80,9 @@ class FakePlatform : public Platform {
   Status set_tray_tooltip(std::string_view id, std::string_view tooltip) override;
 
   Status show_notification(std::string_view title, std::string_view body) override;
+
+  std::expected<WindowFacts, std::string> window_facts(std::string_view label) override;
+  Status toggle_window_maximized(std::string_view label) override;
 
  private:
   FakeWindow* find(std::string_view label);

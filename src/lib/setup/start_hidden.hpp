@@ -1,0 +1,23 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "os/folders.hpp"
+
+namespace zarnu {
+
+inline constexpr std::string_view kStartHiddenMarkerName = "start-hidden";
+inline constexpr std::string_view kHiddenArgument = "--hidden";
+
+// The start-hidden marker in the per-user data folder; none without a folder.
+std::optional<std::filesystem::path> start_hidden_marker_path(const os::EnvLookup& env = os::process_env);
+
+// Decides, once per start, whether the main window starts hidden. The marker
+// is deleted whenever its path is known, so one marker hides one start; when
+// it existed the command line is not looked at. Otherwise an argument that is
+// exactly "--hidden" (the program path included) hides the start.
+bool decide_hidden_start(const std::optional<std::filesystem::path>& marker, const std::vector<std::string>& args);
+
+}  // namespace zarnu

@@ -1,0 +1,16 @@
+#include <cerrno>
+#include <system_error>
+
+#include "os/os_error.hpp"
+#include "os/url_scheme.hpp"
+
+namespace zarnu::os {
+
+std::expected<std::filesystem::path, std::string> current_executable() {
+  std::error_code error;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return std::unexpected(os_error_text(error.value()));
+  return path;
+}
+
+}  // namespace zarnu::os

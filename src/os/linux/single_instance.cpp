@@ -1,0 +1,247 @@
+#include "os/single_instance.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "lib/log.hpp"
+#include "os/linux/unique_fd.hpp"
+#include "os/os_error.hpp"
+#include "os/private_folder.hpp"
+
+namespace zarnu::os {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kConnectTries = 40;
+constexpr auto kConnectPause = 25ms;
+constexpr int kAckWaitMs = 10'000;
+constexpr int kReadWaitMs = 2'000;
+constexpr std::uint32_t kMaxMessage = 8 * 1024 * 1024;
+constexpr char kAck = 1;
+
+std::expected<sockaddr_un, std::string> socket_address(const std::filesystem::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string& text = path.native();
+  if (text.size() >= sizeof(address.sun_path)) return std::unexpected("socket path too long: " + text);
+  std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+  return address;
+}
+
+bool same_user_peer(int fd) {
+  ucred peer{};
+  socklen_t size = sizeof(peer);
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return false;
+  return peer.uid == ::geteuid();
+}
+
+// Waits for `fd` to become readable (or writable) within `timeout_ms`.
+bool wait_for(int fd, short events, int timeout_ms) {
+  pollfd one{fd, events, 0};
+  int ready = 0;
+  do {
+    ready = ::poll(&one, 1, timeout_ms);
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0;
+}
+
+bool read_exactly(int fd, char* out, std::size_t size, int timeout_ms) {
+  while (size > 0) {
+    if (!wait_for(fd, POLLIN, timeout_ms)) return false;
+    ssize_t got = ::read(fd, out, size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    out += got;
+    size -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  return true;
+}
+
+std::string framed(std::string_view payload) {
+  std::string out;
+  auto size = static_cast<std::uint32_t>(payload.size());
+  for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((size >> shift) & 0xff);
+  out += payload;
+  return out;
+}
+
+// The second start's side: finds the listener, checks that it is ours, and
+// hands over. Every outcome ends the second start.
+void hand_over(const sockaddr_un& address, const SecondStart& self) {
+  for (int attempt = 0; attempt < kConnectTries; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(kConnectPause);
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd) return;
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) continue;
+    // Arguments may carry links; they go to no other user's process.
+    if (!same_user_peer(fd.get())) return;
+    if (!write_all(fd.get(), framed(encode_second_start(self)))) return;
+    char ack = 0;
+    read_exactly(fd.get(), &ack, 1, kAckWaitMs);
+    return;
+  }
+}
+
+}  // namespace
+
+class SingleInstance::Listener {
+ public:
+  Listener(UniqueFd lock, UniqueFd socket, UniqueFd stop, std::filesystem::path socket_path)
+      : lock_(std::move(lock)), socket_(std::move(socket)), stop_(std::move(stop)), socket_path_(std::move(socket_path)) {}
+
+  ~Listener() {
+    if (thread_.joinable()) {
+      std::uint64_t one = 1;
+      [[maybe_unused]] auto written = ::write(stop_.get(), &one, sizeof(one));
+      thread_.join();
+    }
+    ::unlink(socket_path_.c_str());
+  }
+
+  std::expected<void, std::string> start() {
+    try {
+      thread_ = std::thread([this] { serve(); });
+    } catch (const std::system_error& error) {
+      return std::unexpected(std::string(error.what()));
+    }
+    return {};
+  }
+
+  void set_handler(std::function<void(SecondStart)> handler) {
+    std::lock_guard lock(mutex_);
+    handler_ = std::move(handler);
+    for (auto& start : waiting_) handler_(std::move(start));
+    waiting_.clear();
+  }
+
+ private:
+  void serve() {
+    while (true) {
+      pollfd fds[2] = {{socket_.get(), POLLIN, 0}, {stop_.get(), POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      if (fds[1].revents != 0) return;
+      if (fds[0].revents & POLLIN) {
+        UniqueFd client(::accept4(socket_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (client) take_one(client.get());
+      }
+    }
+  }
+
+  void take_one(int client) {
+    if (!same_user_peer(client)) {
+      log_message(LogLevel::Warn, kLogLib, "single instance: refused a hand-over from another user");
+      return;
+    }
+    char header[4];
+    if (!read_exactly(client, header, sizeof(header), kReadWaitMs)) return;
+    std::uint32_t size = 0;
+    for (int i = 0; i < 4; ++i) size |= std::uint32_t{static_cast<unsigned char>(header[i])} << (8 * i);
+    if (size > kMaxMessage) return;
+    std::string payload(size, '\0');
+    if (!read_exactly(client, payload.data(), payload.size(), kReadWaitMs)) return;
+    auto start = decode_second_start(payload);
+    if (!start) return;
+    write_all(client, std::string_view(&kAck, 1));
+    deliver(std::move(*start));
+  }
+
+  void deliver(SecondStart start) {
+    std::lock_guard lock(mutex_);
+    if (handler_) {
+      handler_(std::move(start));
+    } else {
+      waiting_.push_back(std::move(start));
+    }
+  }
+
+  UniqueFd lock_;
+  UniqueFd socket_;
+  UniqueFd stop_;
+  std::filesystem::path socket_path_;
+  std::mutex mutex_;  // also held while the handler runs, so hand-overs keep their order
+  std::function<void(SecondStart)> handler_;
+  std::vector<SecondStart> waiting_;
+  std::thread thread_;
+};
+
+SingleInstance::SingleInstance(std::unique_ptr<Listener> listener) : listener_(std::move(listener)) {}
+SingleInstance::~SingleInstance() = default;
+
+void SingleInstance::on_second_start(std::function<void(SecondStart)> handler) {
+  listener_->set_handler(std::move(handler));
+}
+
+std::expected<std::filesystem::path, std::string> single_instance_folder(std::string_view name,
+                                                                         const EnvLookup& env) {
+  if (auto runtime = env("XDG_RUNTIME_DIR"); runtime && !runtime->empty() && runtime->front() == '/') {
+    struct stat info {};
+    if (::lstat(runtime->c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+        (info.st_mode & 077) == 0) {
+      return std::filesystem::path(*runtime);
+    }
+  }
+  return private_folder_in(temp_folder(), std::string(name) + "-" + std::to_string(::geteuid()));
+}
+
+std::expected<std::unique_ptr<SingleInstance>, std::string> claim_single_instance(
+    const std::filesystem::path& folder, std::string_view name, const SecondStart& self) {
+  const auto socket_path = folder / (std::string(name) + ".sock");
+  auto address = socket_address(socket_path);
+  if (!address) return std::unexpected(address.error());
+
+  // Whoever holds the lock is the running instance; the kernel lets it go when
+  // that process ends, however it ends.
+  const auto lock_path = folder / (std::string(name) + ".lock");
+  UniqueFd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!lock) return std::unexpected(os_error_text(errno));
+  if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK) return std::unexpected(os_error_text(errno));
+    hand_over(*address, self);
+    return nullptr;
+  }
+
+  // A socket file left by an instance that died is in the way.
+  if (::unlink(socket_path.c_str()) != 0 && errno != ENOENT) return std::unexpected(os_error_text(errno));
+  UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!socket) return std::unexpected(os_error_text(errno));
+  if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0 ||
+      ::listen(socket.get(), 16) != 0) {
+    return std::unexpected(os_error_text(errno));
+  }
+  UniqueFd stop(::eventfd(0, EFD_CLOEXEC));
+  if (!stop) return std::unexpected(os_error_text(errno));
+  auto listener = std::make_unique<SingleInstance::Listener>(std::move(lock), std::move(socket), std::move(stop),
+                                                             socket_path);
+  if (auto started = listener->start(); !started) return std::unexpected(started.error());
+  return std::make_unique<SingleInstance>(std::move(listener));
+}
+
+}  // namespace zarnu::os

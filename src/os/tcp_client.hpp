@@ -1,0 +1,38 @@
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.hpp"
+
+namespace zarnu::os {
+
+struct TcpTimeouts {
+  std::chrono::milliseconds connect{5000};
+  std::chrono::milliseconds send{10000};
+};
+
+// Where an address of the form "host:port" points before any lookup: an IP
+// address written out (IPv6 in brackets), or a host name still to resolve.
+struct HostPort {
+  std::string host;  // without brackets
+  std::uint16_t port = 0;
+  bool numeric = false;
+  friend bool operator==(const HostPort&, const HostPort&) = default;
+};
+
+// Reads an IPv4 "a.b.c.d:port" or IPv6 "[addr]:port" socket address; any other
+// text is split at its last ":" into a host name and a decimal port, failing
+// with "invalid port value".
+std::expected<HostPort, std::string> parse_host_port(std::string_view address);
+
+// Sends every byte to the first address that `address` resolves to and closes
+// the connection without waiting for an answer. Errors are the texts the panel
+// shows for a network printer.
+Status send_raw_over_tcp(std::string_view address, std::span<const std::uint8_t> bytes,
+                         const TcpTimeouts& timeouts = {});
+
+}  // namespace zarnu::os

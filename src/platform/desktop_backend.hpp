@@ -1,0 +1,43 @@
+#pragma once
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/command_call.hpp"
+#include "platform/platform.hpp"
+
+namespace zarnu {
+
+// Answers an embedded asset by its path ("/index.html"), as served.
+using AssetSource = std::function<std::optional<std::string>(std::string_view path)>;
+
+// Says nothing for an admitted page call, else the refusal text.
+using AccessCheck =
+    std::function<Status(std::string_view window_label, std::string_view page_url, std::string_view command)>;
+
+// The origin on which the embedded assets are served to the web views.
+inline constexpr std::string_view kLocalOrigin = "zarnu-app://localhost";
+
+// The desktop toolkit behind the platform, as `run` drives it: wiring before
+// the loop, then the loop itself.
+class DesktopBackend : public Platform {
+ public:
+  virtual void set_app(const AppHandle& app) = 0;
+  virtual void set_command_handler(CommandHandler handler) = 0;
+  virtual void set_access_check(AccessCheck check) = 0;
+  // Keeps size, position and maximised state of the windows in `file`.
+  virtual void enable_window_state(std::optional<std::filesystem::path> file) = 0;
+  // Runs `setup` once the loop is ready, then the loop until exit is asked
+  // for; the window states are written after the loop. Returns the exit code.
+  virtual int run_event_loop(std::function<Status()> setup,
+                             std::function<void(const std::string&)> on_setup_error) = 0;
+};
+
+// Defined by the backend the executable links (src/platform/linux/ here).
+std::expected<std::shared_ptr<DesktopBackend>, std::string> create_desktop_backend(AssetSource assets);
+
+}  // namespace zarnu

@@ -1,1 +1,0 @@
-// Keeps the backend library buildable while it has no sources.

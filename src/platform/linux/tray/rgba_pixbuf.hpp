@@ -1,0 +1,17 @@
+#pragma once
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <expected>
+#include <string>
+
+#include "platform/platform.hpp"
+#include "platform/linux/tray/gio_handles.hpp"
+
+namespace zarnu::gtk_tray {
+
+// Fails for an image whose pixel count does not match its size.
+Status check_rgba_image(const RgbaImage& image);
+
+std::expected<GObjectPtr<GdkPixbuf>, std::string> rgba_pixbuf(const RgbaImage& image);
+
+}  // namespace zarnu::gtk_tray
