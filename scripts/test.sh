@@ -9,8 +9,8 @@ jobs=$(nproc)
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
+ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600 --no-tests=error
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARNU_SANITIZE=ON -DZARNU_BENCH=OFF
 cmake --build build-asan -j "$jobs" --target zarnu_unit_tests zarnu_integration_tests
-ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 -L sanitized
+ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 -L "^(unit|integration)$" --no-tests=error
