@@ -139,7 +139,8 @@ TEST_F(SingleInstanceTest, HandOversFromAnotherUserAreRefused) {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
     int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) ::_exit(2);
-    if (::write(fd, message.data(), message.size()) != static_cast<ssize_t>(message.size())) ::_exit(0);
+    // The listener may close on us before the write: that is a refusal, not a SIGPIPE.
+    if (::send(fd, message.data(), message.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(message.size())) ::_exit(0);
     char ack = 0;
     ::_exit(::read(fd, &ack, 1) == 1 ? 1 : 0);
   }
