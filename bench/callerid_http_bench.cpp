@@ -42,7 +42,7 @@ std::uint16_t free_port() {
 struct Endpoint {
   Endpoint() {
     process_logger().replace_console([](std::string_view) {});
-    WindowSpec main;
+    WindowParams main;
     main.label = "main";
     (void)platform->create_window(main);
     CallerIdSettings section;

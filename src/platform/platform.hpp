@@ -38,7 +38,7 @@ struct Monitor {
 };
 
 // What a window is created with. Sizes are logical pixels.
-struct WindowSpec {
+struct WindowParams {
   std::string label;
   std::string url;  // "index.html" means the embedded start page
   std::string title;
@@ -81,7 +81,7 @@ struct TrayMenuItem {
   std::string text;
 };
 
-struct TraySpec {
+struct TrayParams {
   std::string id;
   RgbaImage icon;
   std::string tooltip;
@@ -104,7 +104,7 @@ class Platform {
   virtual void exit(int code) = 0;
 
   // Windows.
-  virtual Status create_window(const WindowSpec& spec) = 0;
+  virtual Status create_window(const WindowParams& params) = 0;
   virtual bool has_window(std::string_view label) = 0;
   virtual Status show_window(std::string_view label) = 0;
   virtual Status hide_window(std::string_view label) = 0;
@@ -126,7 +126,7 @@ class Platform {
   virtual Status emit_event(std::string_view event, const Json& payload) = 0;
 
   // Notification-area icon.
-  virtual Status create_tray_icon(TraySpec spec) = 0;
+  virtual Status create_tray_icon(TrayParams params) = 0;
   virtual bool has_tray_icon(std::string_view id) = 0;
   virtual Status set_tray_tooltip(std::string_view id, std::string_view tooltip) = 0;
 

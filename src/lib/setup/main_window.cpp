@@ -9,18 +9,18 @@ std::string page_global_script(std::string_view panel_url) {
          Json(std::string(panel_url)).dump(-1, ' ', false, Json::error_handler_t::replace) + ";";
 }
 
-WindowSpec main_window_spec(std::string_view panel_url, std::string user_agent, bool hidden) {
-  WindowSpec spec;
-  spec.label = std::string(kMainWindowLabel);
-  spec.url = "index.html";
-  spec.title = std::string(kMainWindowTitle);
-  spec.user_agent = std::move(user_agent);
-  spec.init_script = page_global_script(panel_url);
-  spec.inner_size = PhysicalSize{1280, 820};
-  spec.min_inner_size = PhysicalSize{960, 620};
-  spec.visible = !hidden;
-  spec.centered = true;
-  return spec;
+WindowParams main_window_params(std::string_view panel_url, std::string user_agent, bool hidden) {
+  WindowParams params;
+  params.label = std::string(kMainWindowLabel);
+  params.url = "index.html";
+  params.title = std::string(kMainWindowTitle);
+  params.user_agent = std::move(user_agent);
+  params.init_script = page_global_script(panel_url);
+  params.inner_size = PhysicalSize{1280, 820};
+  params.min_inner_size = PhysicalSize{960, 620};
+  params.visible = !hidden;
+  params.centered = true;
+  return params;
 }
 
 }  // namespace zarnu

@@ -15,6 +15,6 @@ inline constexpr std::string_view kMainWindowTitle =
 std::string page_global_script(std::string_view panel_url);
 
 // The main window on the embedded start page, shown unless the start is hidden.
-WindowSpec main_window_spec(std::string_view panel_url, std::string user_agent, bool hidden);
+WindowParams main_window_params(std::string_view panel_url, std::string user_agent, bool hidden);
 
 }  // namespace zarnu

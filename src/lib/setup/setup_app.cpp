@@ -18,8 +18,8 @@ Status setup_app(const AppHandle& app) {
 
   bool hidden = decide_hidden_start(start_hidden_marker_path(), app->args());
 
-  auto spec = main_window_spec(build::panel_url, user_agent(app), hidden);
-  if (auto created = app->platform().create_window(spec); !created) return created;
+  auto params = main_window_params(build::panel_url, user_agent(app), hidden);
+  if (auto created = app->platform().create_window(params); !created) return created;
   // The platform belongs to the application; a weak handle keeps them from owning each other.
   app->platform().set_window_event_hook(kMainWindowLabel,
                                         [weak = std::weak_ptr<App>(app)](std::string_view, WindowEvent event) {

@@ -33,27 +33,27 @@ void open_second_display(const AppHandle& app) {
 
 }  // namespace
 
-TraySpec tray_spec(const AppHandle& app) {
-  TraySpec spec;
-  spec.id = std::string(kTrayIconId);
-  spec.icon = tray_icon_image();
-  spec.tooltip = std::string(kMainWindowTitle);
-  spec.menu = {{std::string(kTrayOpenItem), std::string(kOpenText)},
+TrayParams tray_params(const AppHandle& app) {
+  TrayParams params;
+  params.id = std::string(kTrayIconId);
+  params.icon = tray_icon_image();
+  params.tooltip = std::string(kMainWindowTitle);
+  params.menu = {{std::string(kTrayOpenItem), std::string(kOpenText)},
                {std::string(kTrayDisplayItem), std::string(kDisplayText)},
                {"", ""},
                {std::string(kTrayQuitItem), std::string(kQuitText)}};
-  spec.menu_on_left_click = false;
+  params.menu_on_left_click = false;
   std::weak_ptr<App> weak = app;
-  spec.on_menu_item = [weak](std::string_view item_id) {
+  params.on_menu_item = [weak](std::string_view item_id) {
     if (auto app = weak.lock()) handle_tray_menu_event(app, item_id);
   };
-  spec.on_left_click_released = [weak] {
+  params.on_left_click_released = [weak] {
     if (auto app = weak.lock()) handle_tray_icon_event(app);
   };
-  return spec;
+  return params;
 }
 
-Status create_tray(const AppHandle& app) { return app->platform().create_tray_icon(tray_spec(app)); }
+Status create_tray(const AppHandle& app) { return app->platform().create_tray_icon(tray_params(app)); }
 
 void handle_tray_menu_event(const AppHandle& app, std::string_view item_id) {
   if (item_id == kTrayOpenItem) {

@@ -15,7 +15,7 @@ inline constexpr std::string_view kTrayQuitItem = "quit";
 // "display", a separator and "quit", no menu on a left click, and the two
 // handlers below. The handlers hold the application weakly: the platform that
 // keeps them belongs to the application.
-TraySpec tray_spec(const AppHandle& app);
+TrayParams tray_params(const AppHandle& app);
 
 // Builds the icon; the error goes back to the set-up step.
 Status create_tray(const AppHandle& app);

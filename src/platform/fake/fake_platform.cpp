@@ -46,22 +46,22 @@ void FakePlatform::exit(int code) {
   exit_code = code;
 }
 
-Status FakePlatform::create_window(const WindowSpec& spec) {
+Status FakePlatform::create_window(const WindowParams& params) {
   std::lock_guard lock(mutex);
-  calls.push_back("create " + spec.label);
+  calls.push_back("create " + params.label);
   if (fail_create_window) {
     auto error = *fail_create_window;
     fail_create_window.reset();
     return std::unexpected(error);
   }
-  if (find(spec.label)) return std::unexpected("a window with the label `" + spec.label + "` already exists");
+  if (find(params.label)) return std::unexpected("a window with the label `" + params.label + "` already exists");
   FakeWindow window;
-  window.spec = spec;
-  window.visible = spec.visible;
-  window.focused = spec.visible && spec.focused;
-  window.fullscreen = spec.fullscreen;
-  window.position = spec.position;
-  windows.emplace(spec.label, std::move(window));
+  window.params = params;
+  window.visible = params.visible;
+  window.focused = params.visible && params.focused;
+  window.fullscreen = params.fullscreen;
+  window.position = params.position;
+  windows.emplace(params.label, std::move(window));
   return {};
 }
 
@@ -140,10 +140,10 @@ Status FakePlatform::emit_event(std::string_view event, const Json& payload) {
   return {};
 }
 
-Status FakePlatform::create_tray_icon(TraySpec spec) {
+Status FakePlatform::create_tray_icon(TrayParams params) {
   std::lock_guard lock(mutex);
-  tray_tooltips[spec.id] = spec.tooltip;
-  trays[spec.id] = std::move(spec);
+  tray_tooltips[params.id] = params.tooltip;
+  trays[params.id] = std::move(params);
   return {};
 }
 bool FakePlatform::has_tray_icon(std::string_view id) {
@@ -169,14 +169,14 @@ std::expected<WindowFacts, std::string> FakePlatform::window_facts(std::string_v
   auto* window = find(label);
   if (!window) return std::unexpected(no_window(label));
   WindowFacts facts;
-  facts.title = window->spec.title;
+  facts.title = window->params.title;
   facts.inner_position = facts.outer_position =
-      window->position.value_or(window->spec.position.value_or(PhysicalPosition{}));
-  facts.inner_size = facts.outer_size = window->size.value_or(window->spec.inner_size.value_or(PhysicalSize{}));
+      window->position.value_or(window->params.position.value_or(PhysicalPosition{}));
+  facts.inner_size = facts.outer_size = window->size.value_or(window->params.inner_size.value_or(PhysicalSize{}));
   facts.maximized = window->maximized;
   facts.minimized = window->minimized;
   facts.fullscreen = window->fullscreen;
-  facts.decorated = window->spec.decorations;
+  facts.decorated = window->params.decorations;
   return facts;
 }
 

@@ -13,7 +13,7 @@ namespace zarnu::testing {
 class FakePlatform : public Platform {
  public:
   struct FakeWindow {
-    WindowSpec spec;
+    WindowParams params;
     bool visible = false;
     bool focused = false;
     bool minimized = false;
@@ -39,7 +39,7 @@ class FakePlatform : public Platform {
   std::vector<std::string> calls;  // "show main", "focus main", ...
   std::vector<EmittedEvent> events;
   std::vector<Notification> notifications;
-  std::map<std::string, TraySpec, std::less<>> trays;
+  std::map<std::string, TrayParams, std::less<>> trays;
   std::map<std::string, std::string, std::less<>> tray_tooltips;
   std::vector<Monitor> monitors;
   std::optional<std::size_t> primary_index;
@@ -55,7 +55,7 @@ class FakePlatform : public Platform {
   bool on_main_thread() const override { return true; }
   void exit(int code) override;
 
-  Status create_window(const WindowSpec& spec) override;
+  Status create_window(const WindowParams& params) override;
   bool has_window(std::string_view label) override;
   Status show_window(std::string_view label) override;
   Status hide_window(std::string_view label) override;
@@ -75,7 +75,7 @@ class FakePlatform : public Platform {
 
   Status emit_event(std::string_view event, const Json& payload) override;
 
-  Status create_tray_icon(TraySpec spec) override;
+  Status create_tray_icon(TrayParams params) override;
   bool has_tray_icon(std::string_view id) override;
   Status set_tray_tooltip(std::string_view id, std::string_view tooltip) override;
 

@@ -145,17 +145,17 @@ Status GtkPlatform::on_window(std::string_view label, std::function<Status(Nativ
   });
 }
 
-Status GtkPlatform::create_window(const WindowSpec& spec) {
-  return main_.call([this, spec]() -> Status {
-    if (find(spec.label)) return std::unexpected("a window with the label `" + spec.label + "` already exists");
-    auto owned = std::make_unique<NativeWindow>(*this, web_context_.get(), spec, bridge::page_script(bridge_key_));
+Status GtkPlatform::create_window(const WindowParams& params) {
+  return main_.call([this, params]() -> Status {
+    if (find(params.label)) return std::unexpected("a window with the label `" + params.label + "` already exists");
+    auto owned = std::make_unique<NativeWindow>(*this, web_context_.get(), params, bridge::page_script(bridge_key_));
     auto& window = *owned;
-    windows_.emplace(spec.label, std::move(owned));
+    windows_.emplace(params.label, std::move(owned));
     GtkWindow* gtk_window = window.window();
     int scale = window.scale();
-    if (spec.position) {
-      gtk_window_move(gtk_window, spec.position->x / scale, spec.position->y / scale);
-    } else if (spec.centered) {
+    if (params.position) {
+      gtk_window_move(gtk_window, params.position->x / scale, params.position->y / scale);
+    } else if (params.centered) {
       GdkDisplay* display = gdk_display_get_default();
       GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
       if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
@@ -168,12 +168,12 @@ Status GtkPlatform::create_window(const WindowSpec& spec) {
         gtk_window_move(gtk_window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
       }
     }
-    if (spec.fullscreen) gtk_window_fullscreen(gtk_window);
+    if (params.fullscreen) gtk_window_fullscreen(gtk_window);
     restore_window_state(window);
-    window.load(local_page_url(spec.url));
-    if (spec.visible) {
+    window.load(local_page_url(params.url));
+    if (params.visible) {
       gtk_widget_show(GTK_WIDGET(gtk_window));
-      if (spec.focused) gtk_window_present(gtk_window);
+      if (params.focused) gtk_window_present(gtk_window);
     }
     return {};
   });
@@ -543,8 +543,8 @@ void GtkPlatform::serve_local(WebKitURISchemeRequest* request) {
   g_bytes_unref(bytes);
 }
 
-Status GtkPlatform::create_tray_icon(TraySpec spec) {
-  return main_.call([this, spec = std::move(spec)]() mutable -> Status { return trays_->create(std::move(spec)); });
+Status GtkPlatform::create_tray_icon(TrayParams params) {
+  return main_.call([this, params = std::move(params)]() mutable -> Status { return trays_->create(std::move(params)); });
 }
 
 bool GtkPlatform::has_tray_icon(std::string_view id) {

@@ -68,7 +68,7 @@ class GtkPlatform final : public DesktopBackend {
   bool on_main_thread() const override { return main_.is_current(); }
   void exit(int code) override;
 
-  Status create_window(const WindowSpec& spec) override;
+  Status create_window(const WindowParams& params) override;
   bool has_window(std::string_view label) override;
   Status show_window(std::string_view label) override;
   Status hide_window(std::string_view label) override;
@@ -90,7 +90,7 @@ class GtkPlatform final : public DesktopBackend {
 
   Status emit_event(std::string_view event, const Json& payload) override;
 
-  Status create_tray_icon(TraySpec spec) override;
+  Status create_tray_icon(TrayParams params) override;
   bool has_tray_icon(std::string_view id) override;
   Status set_tray_tooltip(std::string_view id, std::string_view tooltip) override;
 

@@ -8,10 +8,10 @@ namespace {
 
 NativeWindow& self_of(gpointer data) { return *static_cast<NativeWindow*>(data); }
 
-GObjectPtr<WebKitUserContentManager> content_manager(const WindowSpec& spec, const std::string& bridge_script) {
+GObjectPtr<WebKitUserContentManager> content_manager(const WindowParams& params, const std::string& bridge_script) {
   GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
   // The bridge comes first so the window's own script can already use it.
-  for (const std::string* source : {&bridge_script, &spec.init_script}) {
+  for (const std::string* source : {&bridge_script, &params.init_script}) {
     if (source->empty()) continue;
     WebKitUserScript* script =
         webkit_user_script_new(source->c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -25,26 +25,26 @@ GObjectPtr<WebKitUserContentManager> content_manager(const WindowSpec& spec, con
 
 }  // namespace
 
-NativeWindow::NativeWindow(GtkPlatform& platform, WebKitWebContext* context, const WindowSpec& spec,
+NativeWindow::NativeWindow(GtkPlatform& platform, WebKitWebContext* context, const WindowParams& params,
                            const std::string& bridge_script)
-    : platform_(platform), label_(spec.label), content_(content_manager(spec, bridge_script)) {
+    : platform_(platform), label_(params.label), content_(content_manager(params, bridge_script)) {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window_), spec.title.c_str());
-  gtk_window_set_decorated(GTK_WINDOW(window_), spec.decorations);
+  gtk_window_set_title(GTK_WINDOW(window_), params.title.c_str());
+  gtk_window_set_decorated(GTK_WINDOW(window_), params.decorations);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                        content_.get(), nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
-  if (!spec.user_agent.empty()) webkit_settings_set_user_agent(settings, spec.user_agent.c_str());
+  if (!params.user_agent.empty()) webkit_settings_set_user_agent(settings, params.user_agent.c_str());
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 
-  if (spec.inner_size)
-    gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<gint>(spec.inner_size->width),
-                                static_cast<gint>(spec.inner_size->height));
-  if (spec.min_inner_size) {
+  if (params.inner_size)
+    gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<gint>(params.inner_size->width),
+                                static_cast<gint>(params.inner_size->height));
+  if (params.min_inner_size) {
     GdkGeometry hints{};
-    hints.min_width = static_cast<gint>(spec.min_inner_size->width);
-    hints.min_height = static_cast<gint>(spec.min_inner_size->height);
+    hints.min_width = static_cast<gint>(params.min_inner_size->width);
+    hints.min_height = static_cast<gint>(params.min_inner_size->height);
     gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
   }
 

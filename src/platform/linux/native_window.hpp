@@ -17,7 +17,7 @@ class GtkPlatform;
 // platform owns it and drops it when GTK destroys the window.
 class NativeWindow {
  public:
-  NativeWindow(GtkPlatform& platform, WebKitWebContext* context, const WindowSpec& spec,
+  NativeWindow(GtkPlatform& platform, WebKitWebContext* context, const WindowParams& params,
                const std::string& bridge_script);
   ~NativeWindow();
   NativeWindow(const NativeWindow&) = delete;

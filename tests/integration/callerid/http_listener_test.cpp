@@ -73,7 +73,7 @@ bool is_imf_fixdate(const std::string& text) {
 class HttpEndpoint : public ::testing::Test {
  protected:
   void SetUp() override {
-    WindowSpec main;
+    WindowParams main;
     main.label = "main";
     main.visible = false;
     ASSERT_TRUE(platform->create_window(main));

@@ -35,7 +35,7 @@ class SerialModemReader : public ::testing::Test {
   void SetUp() override {
     if (!testing::SocatModem::available()) GTEST_SKIP() << "socat is not installed";
     ASSERT_TRUE(modem.start());
-    WindowSpec main;
+    WindowParams main;
     main.label = "main";
     ASSERT_TRUE(platform->create_window(main));
   }

@@ -63,14 +63,14 @@ class GtkBackend : public ::testing::Test {
   static inline std::string display_;
 };
 
-WindowSpec hidden_window(std::string label) {
-  WindowSpec spec;
-  spec.label = std::move(label);
-  spec.url = "index.html";
-  spec.title = "test";
-  spec.inner_size = PhysicalSize{800, 600};
-  spec.visible = false;
-  return spec;
+WindowParams hidden_window(std::string label) {
+  WindowParams params;
+  params.label = std::move(label);
+  params.url = "index.html";
+  params.title = "test";
+  params.inner_size = PhysicalSize{800, 600};
+  params.visible = false;
+  return params;
 }
 
 TEST_F(GtkBackend, WindowOperationsFromAnyThread) {

@@ -27,10 +27,10 @@ class CallDelivery : public ::testing::Test {
   }
 
   void open_main(bool visible) {
-    WindowSpec spec;
-    spec.label = "main";
-    spec.visible = visible;
-    ASSERT_TRUE(platform->create_window(spec));
+    WindowParams params;
+    params.label = "main";
+    params.visible = visible;
+    ASSERT_TRUE(platform->create_window(params));
     platform->calls.clear();
   }
   void at(std::chrono::milliseconds t) { now = Instant::duration(t); }
@@ -158,9 +158,9 @@ TEST_F(CallDelivery, RacingDeliveriesOfOneNumberPassOnce) {
 TEST(CallDeliveryWithoutRun, WorksWhenNoLastCallWasRegistered) {
   auto platform = std::make_shared<FakePlatform>();
   auto app = std::make_shared<App>(platform, nullptr, std::vector<std::string>{});
-  WindowSpec spec;
-  spec.label = "main";
-  ASSERT_TRUE(platform->create_window(spec));
+  WindowParams params;
+  params.label = "main";
+  ASSERT_TRUE(platform->create_window(params));
   deliver_call(app, "09121234567", "http", false);
   deliver_call(app, "09121234567", "http", false);
   EXPECT_EQ(platform->events.size(), 1u);

@@ -23,7 +23,7 @@ class DeepLinkFixture : public ::testing::Test {
     context->config = app_config();
     app = std::make_shared<App>(platform, context, std::vector<std::string>{"/opt/zarnu/zarnu-tiv"});
     register_last_call(*app);
-    WindowSpec main;
+    WindowParams main;
     main.label = "main";
     main.visible = false;
     EXPECT_TRUE(platform->create_window(main));

@@ -17,7 +17,7 @@ class FrameworkOps : public ::testing::Test {
     auto context = std::make_shared<AppContext>();
     context->config = app_config();
     app_ = std::make_shared<App>(platform_, context, std::vector<std::string>{});
-    WindowSpec main;
+    WindowParams main;
     main.label = "main";
     main.title = "Zarnu Tiv";
     main.inner_size = PhysicalSize{1200, 800};

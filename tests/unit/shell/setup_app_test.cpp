@@ -67,9 +67,9 @@ TEST_F(SetupApp, BuildsTheMainWindowAndRegistersTheSettings) {
   ASSERT_TRUE(platform_->has_window("main"));
   const auto& main = platform_->windows.at("main");
   EXPECT_TRUE(main.visible);
-  EXPECT_EQ(main.spec.url, "index.html");
-  EXPECT_EQ(main.spec.init_script, "window.__ZARNU_TARGET__ = \"" + std::string(build::panel_url) + "\";");
-  EXPECT_NE(main.spec.user_agent.find(" ZarnuDesktop/"), std::string::npos);
+  EXPECT_EQ(main.params.url, "index.html");
+  EXPECT_EQ(main.params.init_script, "window.__ZARNU_TARGET__ = \"" + std::string(build::panel_url) + "\";");
+  EXPECT_NE(main.params.user_agent.find(" ZarnuDesktop/"), std::string::npos);
 
   // The hook is attached: a close hides the window and keeps it.
   EXPECT_TRUE(platform_->send_window_event("main", WindowEvent::CloseRequested));

@@ -18,7 +18,7 @@ class TrayMenu : public ::testing::Test {
     auto context = std::make_shared<AppContext>();
     context->config = app_config();
     app = std::make_shared<App>(platform, context, std::vector<std::string>{"zarnu-tiv"});
-    WindowSpec main;
+    WindowParams main;
     main.label = "main";
     main.visible = false;
     EXPECT_TRUE(platform->create_window(main));
@@ -26,7 +26,7 @@ class TrayMenu : public ::testing::Test {
     EXPECT_TRUE(create_tray(app));
     platform->calls.clear();
   }
-  const TraySpec& tray() { return platform->trays.at("main"); }
+  const TrayParams& tray() { return platform->trays.at("main"); }
 
   std::shared_ptr<FakePlatform> platform = std::make_shared<FakePlatform>();
   AppHandle app;
@@ -74,10 +74,10 @@ TEST_F(TrayMenu, AFailingSecondDisplayWritesOneWarning) {
 }
 
 TEST_F(TrayMenu, HandlersOutlivingTheApplicationDoNothing) {
-  auto spec = tray();
+  auto params = tray();
   app.reset();
-  spec.on_left_click_released();
-  spec.on_menu_item("quit");
+  params.on_left_click_released();
+  params.on_menu_item("quit");
   EXPECT_FALSE(platform->exit_code);
   EXPECT_TRUE(platform->calls.empty());
 }

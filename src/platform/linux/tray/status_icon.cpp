@@ -7,19 +7,19 @@
 
 namespace zarnu::gtk_tray {
 
-StatusIcon::StatusIcon(TraySpec spec)
-    : spec_(std::move(spec)), menu_(spec_.menu, spec_.on_menu_item) {}
+StatusIcon::StatusIcon(TrayParams params)
+    : params_(std::move(params)), menu_(params_.menu, params_.on_menu_item) {}
 
-std::expected<std::unique_ptr<StatusIcon>, std::string> StatusIcon::create(TraySpec spec) {
-  auto pixbuf = rgba_pixbuf(spec.icon);
+std::expected<std::unique_ptr<StatusIcon>, std::string> StatusIcon::create(TrayParams params) {
+  auto pixbuf = rgba_pixbuf(params.icon);
   if (!pixbuf) return std::unexpected(pixbuf.error());
-  std::unique_ptr<StatusIcon> icon(new StatusIcon(std::move(spec)));
+  std::unique_ptr<StatusIcon> icon(new StatusIcon(std::move(params)));
   icon->icon_.reset(gtk_status_icon_new_from_pixbuf(pixbuf->get()));
   if (!icon->icon_) return std::unexpected(std::string("cannot create the status icon"));
   GtkStatusIcon* status = icon->icon_.get();
-  gtk_status_icon_set_name(status, icon->spec_.id.c_str());
-  gtk_status_icon_set_title(status, icon->spec_.tooltip.c_str());
-  gtk_status_icon_set_tooltip_text(status, icon->spec_.tooltip.c_str());
+  gtk_status_icon_set_name(status, icon->params_.id.c_str());
+  gtk_status_icon_set_title(status, icon->params_.tooltip.c_str());
+  gtk_status_icon_set_tooltip_text(status, icon->params_.tooltip.c_str());
   g_signal_connect(status, "button-release-event", G_CALLBACK(&StatusIcon::on_button_release), icon.get());
   g_signal_connect(status, "popup-menu", G_CALLBACK(&StatusIcon::on_popup_menu), icon.get());
   gtk_status_icon_set_visible(status, TRUE);
@@ -34,18 +34,18 @@ StatusIcon::~StatusIcon() {
 }
 
 Status StatusIcon::set_tooltip(std::string_view tooltip) {
-  spec_.tooltip = std::string(tooltip);
-  gtk_status_icon_set_tooltip_text(icon_.get(), spec_.tooltip.c_str());
+  params_.tooltip = std::string(tooltip);
+  gtk_status_icon_set_tooltip_text(icon_.get(), params_.tooltip.c_str());
   return {};
 }
 
 gboolean StatusIcon::on_button_release(GtkStatusIcon*, GdkEventButton* event, gpointer self) {
   auto* icon = static_cast<StatusIcon*>(self);
   if (event->type != GDK_BUTTON_RELEASE || event->button != GDK_BUTTON_PRIMARY) return FALSE;
-  if (icon->spec_.menu_on_left_click) {
+  if (icon->params_.menu_on_left_click) {
     icon->menu_.popup(reinterpret_cast<const GdkEvent*>(event));
-  } else if (icon->spec_.on_left_click_released) {
-    icon->spec_.on_left_click_released();
+  } else if (icon->params_.on_left_click_released) {
+    icon->params_.on_left_click_released();
   }
   return TRUE;
 }

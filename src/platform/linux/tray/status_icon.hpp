@@ -15,7 +15,7 @@ namespace zarnu::gtk_tray {
 // The XEmbed system-tray icon, for desktops without a StatusNotifierWatcher.
 class StatusIcon {
  public:
-  static std::expected<std::unique_ptr<StatusIcon>, std::string> create(TraySpec spec);
+  static std::expected<std::unique_ptr<StatusIcon>, std::string> create(TrayParams params);
   ~StatusIcon();
   StatusIcon(const StatusIcon&) = delete;
   StatusIcon& operator=(const StatusIcon&) = delete;
@@ -23,11 +23,11 @@ class StatusIcon {
   Status set_tooltip(std::string_view tooltip);
 
  private:
-  explicit StatusIcon(TraySpec spec);
+  explicit StatusIcon(TrayParams params);
   static gboolean on_button_release(GtkStatusIcon*, GdkEventButton* event, gpointer self);
   static void on_popup_menu(GtkStatusIcon*, guint button, guint time, gpointer self);
 
-  TraySpec spec_;
+  TrayParams params_;
   PopupMenu menu_;
   GObjectPtr<GtkStatusIcon> icon_;
 };

@@ -46,17 +46,17 @@ class TrayIcon {
 
 namespace {
 
-std::expected<TrayIcon::Published, std::string> publish(GDBusConnection* bus, const TraySpec& spec) {
+std::expected<TrayIcon::Published, std::string> publish(GDBusConnection* bus, const TrayParams& params) {
   TrayIcon::Published published;
-  published.menu = std::make_unique<PopupMenu>(spec.menu, spec.on_menu_item);
+  published.menu = std::make_unique<PopupMenu>(params.menu, params.on_menu_item);
   SniConfig config;
-  config.id = application_id(spec.id);
-  config.title = spec.tooltip;
-  config.tooltip = spec.tooltip;
-  config.icon = spec.icon;
-  config.menu = spec.menu;
-  config.on_menu_item = spec.on_menu_item;
-  config.on_activate = spec.menu_on_left_click ? std::function<void()>{} : spec.on_left_click_released;
+  config.id = application_id(params.id);
+  config.title = params.tooltip;
+  config.tooltip = params.tooltip;
+  config.icon = params.icon;
+  config.menu = params.menu;
+  config.on_menu_item = params.on_menu_item;
+  config.on_activate = params.menu_on_left_click ? std::function<void()>{} : params.on_left_click_released;
   config.on_context_menu = [menu = published.menu.get()](int, int) { menu->popup(nullptr); };
   auto item = SniItem::publish(bus, std::move(config));
   if (!item) return std::unexpected(item.error());
@@ -69,22 +69,22 @@ std::expected<TrayIcon::Published, std::string> publish(GDBusConnection* bus, co
 TrayIcons::TrayIcons() = default;
 TrayIcons::~TrayIcons() = default;
 
-Status TrayIcons::create(TraySpec spec) {
-  if (has(spec.id)) return std::unexpected("a tray icon with the id `" + spec.id + "` already exists");
-  if (auto valid = check_rgba_image(spec.icon); !valid) return std::unexpected(valid.error());
+Status TrayIcons::create(TrayParams params) {
+  if (has(params.id)) return std::unexpected("a tray icon with the id `" + params.id + "` already exists");
+  if (auto valid = check_rgba_image(params.icon); !valid) return std::unexpected(valid.error());
   auto icon = std::make_unique<TrayIcon>();
   // A published item keeps its own reference to the bus.
   auto bus = session_bus();
   std::expected<TrayIcon::Published, std::string> published = std::unexpected(std::string());
-  if (status_notifier_watcher_present(bus.get())) published = publish(bus.get(), spec);
+  if (status_notifier_watcher_present(bus.get())) published = publish(bus.get(), params);
   if (published) {
     icon->form = std::move(*published);
   } else {
-    auto status = StatusIcon::create(spec);
+    auto status = StatusIcon::create(params);
     if (!status) return std::unexpected(status.error());
     icon->form = std::move(*status);
   }
-  std::string id = spec.id;
+  std::string id = params.id;
   icons_.emplace(std::move(id), std::move(icon));
   return {};
 }

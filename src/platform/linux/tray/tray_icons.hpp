@@ -13,7 +13,7 @@ class TrayIcon;
 // The notification-area icons of the process, by id. Each one is published as
 // a StatusNotifierItem on the session bus when a StatusNotifierWatcher runs
 // there, else as a GtkStatusIcon. Use on the GTK main thread only; the
-// callbacks of a TraySpec are called there too.
+// callbacks of a TrayParams are called there too.
 class TrayIcons {
  public:
   TrayIcons();
@@ -22,7 +22,7 @@ class TrayIcons {
   TrayIcons& operator=(const TrayIcons&) = delete;
 
   // Fails when the id is taken, the image is malformed or no icon can be shown.
-  Status create(TraySpec spec);
+  Status create(TrayParams params);
   bool has(std::string_view id) const;
   Status set_tooltip(std::string_view id, std::string_view tooltip);
 

@@ -73,10 +73,10 @@ TEST(Dispatch, AppInfoAnswersTheObjectInItsKeyOrderWhateverTheArguments) {
 
 TEST(Dispatch, ShowMainBringsTheMainWindowForwardInOrderAndAnswersNull) {
   CommandFixture fixture;
-  WindowSpec spec;
-  spec.label = "main";
-  spec.visible = false;
-  ASSERT_TRUE(fixture.platform->create_window(spec).has_value());
+  WindowParams params;
+  params.label = "main";
+  params.visible = false;
+  ASSERT_TRUE(fixture.platform->create_window(params).has_value());
   fixture.platform->windows["main"].minimized = true;
   fixture.platform->calls.clear();
 
@@ -96,9 +96,9 @@ TEST(Dispatch, ShowMainBringsTheMainWindowForwardInOrderAndAnswersNull) {
 
 TEST(Dispatch, ShowMainWithoutAMainWindowDoesNothingAndAnswersNull) {
   CommandFixture fixture;
-  WindowSpec spec;
-  spec.label = "display";
-  ASSERT_TRUE(fixture.platform->create_window(spec).has_value());
+  WindowParams params;
+  params.label = "display";
+  ASSERT_TRUE(fixture.platform->create_window(params).has_value());
   fixture.platform->calls.clear();
   CommandReply reply = dispatch(fixture, "show_main");
   EXPECT_TRUE(reply.ok);
