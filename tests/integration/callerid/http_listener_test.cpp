@@ -17,6 +17,7 @@
 #include "callerid/http_listener.hpp"
 #include "os/linux/unique_fd.hpp"
 #include "platform/fake/fake_platform.hpp"
+#include "support/eventually.hpp"
 #include "unit/callerid/worker_probe.hpp"
 #include "unit/lib/log_capture.hpp"
 
@@ -26,14 +27,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::FakePlatform;
 
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
+using testing::eventually;
 
 // A loopback socket bound to a port the system picked; listening when asked.
 os::UniqueFd bound_socket(int family, bool listening, std::uint16_t port = 0) {

@@ -11,6 +11,7 @@
 #include "integration/callerid/socat_modem.hpp"
 #include "os/serial_port.hpp"
 #include "platform/fake/fake_platform.hpp"
+#include "support/eventually.hpp"
 #include "unit/callerid/worker_probe.hpp"
 #include "unit/lib/log_capture.hpp"
 #include "unit/lib/temp_folder.hpp"
@@ -21,14 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::FakePlatform;
 
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
+using testing::eventually;
 
 class SerialModemReader : public ::testing::Test {
  protected:

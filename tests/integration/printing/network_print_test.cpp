@@ -89,20 +89,11 @@ TEST(NetworkPrint, GivesUpWhenTheConnectionIsNotAcceptedInTime) {
   // A listener that never accepts: once its queue is full, further connects hang.
   LoopbackListener listener(AF_INET, 0);
   ASSERT_TRUE(listener.ok());
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(listener.port());
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  std::vector<int> fillers;
-  for (int i = 0; i < 8; ++i) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    fillers.push_back(fd);
-  }
+  testing::BacklogFiller fillers(listener.port());
 
   const os::TcpTimeouts timeouts{.connect = std::chrono::milliseconds(300)};
   auto result = run_raw_print_job("tcp://127.0.0.1:" + std::to_string(listener.port()), receipt(), timeouts);
-  for (int fd : fillers) ::close(fd);
+  fillers.release();
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), "به چاپگر وصل نشد: connection timed out");
 }

@@ -61,16 +61,7 @@ TEST(PrintRaw, WaitingJobsLeaveTheTaskThreadsFree) {
   // Printers that never accept: each job waits out its connect time-out.
   LoopbackListener listener(AF_INET, 0);
   ASSERT_TRUE(listener.ok());
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(listener.port());
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  std::vector<int> fillers;
-  for (int i = 0; i < 8; ++i) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    fillers.push_back(fd);
-  }
+  testing::BacklogFiller fillers(listener.port());
 
   const std::string printer = "tcp://127.0.0.1:" + std::to_string(listener.port());
   const os::TcpTimeouts timeouts{.connect = std::chrono::seconds(3)};
@@ -92,7 +83,7 @@ TEST(PrintRaw, WaitingJobsLeaveTheTaskThreadsFree) {
     ASSERT_FALSE(status.has_value());
     EXPECT_EQ(status.error(), "به چاپگر وصل نشد: connection timed out");
   }
-  for (int fd : fillers) ::close(fd);
+  fillers.release();
 }
 
 // Accepts `expected` connections before it reads from any of them, then reads

@@ -16,6 +16,34 @@
 
 namespace zarnu::testing {
 
+// Fills the accept queue of a listener on 127.0.0.1 that never accepts, so that
+// further connects to it hang until their time-out.
+class BacklogFiller {
+ public:
+  explicit BacklogFiller(std::uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < 8; ++i) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+      fds_.push_back(fd);
+    }
+  }
+  BacklogFiller(const BacklogFiller&) = delete;
+  BacklogFiller& operator=(const BacklogFiller&) = delete;
+  ~BacklogFiller() { release(); }
+
+  void release() {
+    for (int fd : fds_) ::close(fd);
+    fds_.clear();
+  }
+
+ private:
+  std::vector<int> fds_;
+};
+
 // A socket bound to a free loopback port; closed with the object.
 class LoopbackListener {
  public:
