@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "callerid/caller_id_workers.hpp"
-#include "lib/log.hpp"
+#include "base/log.hpp"
 #include "platform/fake/fake_platform.hpp"
 
 namespace zarnu {

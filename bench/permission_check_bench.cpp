@@ -1,7 +1,7 @@
 // Cost of the permission check that runs before every page call.
 #include <benchmark/benchmark.h>
 
-#include "lib/acl/acl.hpp"
+#include "acl/acl.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../tests/integration/printing/tcp_sink.hpp"
+#include "../tests/support/tcp_sink.hpp"
 #include "platform/tasks.hpp"
 #include "printing/print_raw.hpp"
 

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "callerid/phone_number.hpp"
-#include "lib/focus_main.hpp"
-#include "lib/log.hpp"
+#include "platform/focus_main.hpp"
+#include "base/log.hpp"
 
 namespace zarnu {
 namespace {
@@ -48,7 +48,7 @@ void deliver_call(const AppHandle& app, std::string number, std::string_view sou
                             caller_id_payload_to_json(CallerIdPayload{std::move(number), std::string(source)}));
 }
 
-std::expected<void, std::string> callerid_test(const AppHandle& app, std::string_view number) {
+Status callerid_test(const AppHandle& app, std::string_view number) {
   auto canonical = normalize_phone(number);
   if (!canonical) return std::unexpected(std::string(kInvalidNumberText));
   {

@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "lib/json/json.hpp"
+#include "base/result.hpp"
+#include "base/json/json.hpp"
 #include "platform/app.hpp"
 
 namespace zarnu {
@@ -43,6 +44,6 @@ inline constexpr std::string_view kInvalidNumberText = "شماره درست نی
 
 // Command callerid_test: delivers `number` as a call from "test", even when it
 // was just delivered, without bringing the window forward.
-std::expected<void, std::string> callerid_test(const AppHandle& app, std::string_view number);
+Status callerid_test(const AppHandle& app, std::string_view number);
 
 }  // namespace zarnu

@@ -16,8 +16,8 @@
 #include "callerid/call_delivery.hpp"
 #include "callerid/http_request_queue.hpp"
 #include "callerid/phone_number.hpp"
-#include "lib/log.hpp"
-#include "lib/url/url.hpp"
+#include "base/log.hpp"
+#include "base/url/url.hpp"
 #include "os/os_error.hpp"
 
 namespace zarnu {
@@ -95,7 +95,7 @@ class LoopbackServer {
   ~LoopbackServer() { stop(); }
 
   // Binds and listens; the error text of the failed call otherwise.
-  std::expected<void, std::string> bind(std::uint16_t port) {
+  Status bind(std::uint16_t port) {
     errno = 0;
     if (!server_.bind_to_port(kLoopback, port)) {
       int error = errno != 0 ? errno : EADDRNOTAVAIL;

@@ -6,7 +6,7 @@
 
 #include "callerid/call_delivery.hpp"
 #include "callerid/phone_number.hpp"
-#include "lib/log.hpp"
+#include "base/log.hpp"
 #include "os/serial_port.hpp"
 
 namespace zarnu {

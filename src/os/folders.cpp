@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "lib/app_identity.hpp"
+#include "base/identity.hpp"
 
 namespace zarnu::os {
 

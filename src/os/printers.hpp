@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.hpp"
+#include "base/result.hpp"
 
 namespace zarnu::os {
 
@@ -18,7 +18,7 @@ struct SpoolerPrinters {
 };
 
 // No printers, or a spooler that does not answer, is an empty list.
-std::expected<SpoolerPrinters, std::string> list_spooler_printers();
+Result<SpoolerPrinters> list_spooler_printers();
 
 // Sends the bytes unchanged as one raw job named "Zarnu receipt".
 Status print_raw_to_spooler(std::string_view printer, std::span<const std::uint8_t> bytes);

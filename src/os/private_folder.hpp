@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/result.hpp"
 #include "os/folders.hpp"
 
 namespace zarnu::os {
@@ -13,7 +14,7 @@ std::filesystem::path temp_folder(const EnvLookup& env = process_env);
 // A folder of this user's own below a shared one: created with mode 0700 when
 // missing, and accepted only when it is a real folder (not a link) that belongs
 // to the user; its mode is then narrowed to 0700. The error is os_error_text's.
-std::expected<std::filesystem::path, std::string> private_folder_in(const std::filesystem::path& parent,
+Result<std::filesystem::path> private_folder_in(const std::filesystem::path& parent,
                                                                    std::string_view name);
 
 }  // namespace zarnu::os

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
+
 namespace zarnu::os {
 
 // What one read of a serial port came to.
@@ -24,7 +26,7 @@ class SerialPort {
  public:
   // `device` is a path such as /dev/ttyUSB0. The error is the system's
   // message for the failed step.
-  static std::expected<SerialPort, std::string> open(std::string_view device, std::uint32_t baud_rate,
+  static Result<SerialPort> open(std::string_view device, std::uint32_t baud_rate,
                                                      std::chrono::milliseconds timeout = std::chrono::milliseconds(500));
 
   SerialPort(SerialPort&&) noexcept;
@@ -34,7 +36,7 @@ class SerialPort {
   // Returns as soon as at least one byte has arrived, or after the time-out.
   SerialRead read(std::span<std::uint8_t> buffer);
   // Writes every byte, each wait bounded by the time-out.
-  std::expected<void, std::string> write_all(std::span<const std::uint8_t> bytes);
+  Status write_all(std::span<const std::uint8_t> bytes);
   void close();
 
  private:

@@ -45,7 +45,7 @@ std::string encode_second_start(const SecondStart& start) {
   return out;
 }
 
-std::expected<SecondStart, std::string> decode_second_start(std::string_view bytes) {
+Result<SecondStart> decode_second_start(std::string_view bytes) {
   Reader reader{bytes};
   std::uint32_t count = 0;
   // Every element takes at least its four length bytes.

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.hpp"
 #include "os/folders.hpp"
 
 namespace zarnu::os {
@@ -37,18 +38,18 @@ class SingleInstance {
 
 // The folder for the socket: $XDG_RUNTIME_DIR when it is a folder of this
 // user's, else a private folder of ours in the temporary folder.
-std::expected<std::filesystem::path, std::string> single_instance_folder(std::string_view name,
+Result<std::filesystem::path> single_instance_folder(std::string_view name,
                                                                          const EnvLookup& env = process_env);
 
 // Becomes the running instance (a SingleInstance), or hands `self` to the one
 // that runs and gives back nullptr; the caller then ends. When the lock is held
 // but no listener answers within about a second, `self` is dropped and nullptr
 // is returned all the same. `name` names the lock and socket files in `folder`.
-std::expected<std::unique_ptr<SingleInstance>, std::string> claim_single_instance(
+Result<std::unique_ptr<SingleInstance>> claim_single_instance(
     const std::filesystem::path& folder, std::string_view name, const SecondStart& self);
 
 // The wire form of a hand-over; exposed for tests.
 std::string encode_second_start(const SecondStart& start);
-std::expected<SecondStart, std::string> decode_second_start(std::string_view bytes);
+Result<SecondStart> decode_second_start(std::string_view bytes);
 
 }  // namespace zarnu::os

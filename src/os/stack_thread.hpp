@@ -4,10 +4,12 @@
 #include <functional>
 #include <string>
 
+#include "base/result.hpp"
+
 namespace zarnu::os {
 
 // Runs `work` on a new thread with the given stack size and waits for it.
 // Fails only when the thread cannot be started.
-std::expected<void, std::string> run_on_thread_with_stack(std::size_t stack_size, std::function<void()> work);
+Status run_on_thread_with_stack(std::size_t stack_size, std::function<void()> work);
 
 }  // namespace zarnu::os

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.hpp"
+#include "base/result.hpp"
 
 namespace zarnu::os {
 
@@ -27,7 +27,7 @@ struct HostPort {
 // Reads an IPv4 "a.b.c.d:port" or IPv6 "[addr]:port" socket address; any other
 // text is split at its last ":" into a host name and a decimal port, failing
 // with "invalid port value".
-std::expected<HostPort, std::string> parse_host_port(std::string_view address);
+Result<HostPort> parse_host_port(std::string_view address);
 
 // Sends every byte to the first address that `address` resolves to and closes
 // the connection without waiting for an answer. Errors are the texts the panel

@@ -32,7 +32,7 @@ bool is_section_header(std::string_view line) { return trim(line).starts_with('[
 
 // One argument of an Exec line: double-quoted with the quoting rule's escapes,
 // then "%" and "\" escaped once more for the desktop file's own reading.
-std::expected<std::string, std::string> exec_argument(std::string_view argument) {
+Result<std::string> exec_argument(std::string_view argument) {
   std::string quoted = "\"";
   for (char c : argument) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
@@ -53,7 +53,7 @@ std::expected<std::string, std::string> exec_argument(std::string_view argument)
 
 }  // namespace
 
-std::expected<UrlSchemeFolders, std::string> url_scheme_folders(const EnvLookup& env) {
+Result<UrlSchemeFolders> url_scheme_folders(const EnvLookup& env) {
   auto data = user_data_home(env);
   auto config = user_config_home(env);
   if (!data || !config) return std::unexpected(std::string("no home folder"));
@@ -64,7 +64,7 @@ std::string url_scheme_desktop_id(const UrlSchemeHandler& handler) {
   return handler.identifier + "-" + handler.scheme + "-handler.desktop";
 }
 
-std::expected<std::string, std::string> url_scheme_desktop_entry(const UrlSchemeHandler& handler) {
+Result<std::string> url_scheme_desktop_entry(const UrlSchemeHandler& handler) {
   auto program = exec_argument(handler.executable.native());
   if (!program) return std::unexpected(program.error());
   return "[Desktop Entry]\n"
@@ -110,7 +110,7 @@ std::string with_default_application(std::string_view mimeapps, std::string_view
   return out;
 }
 
-std::expected<void, std::string> register_url_scheme(const UrlSchemeHandler& handler,
+Status register_url_scheme(const UrlSchemeHandler& handler,
                                                      const UrlSchemeFolders& folders) {
   auto entry = url_scheme_desktop_entry(handler);
   if (!entry) return std::unexpected(entry.error());

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "os/folders.hpp"
 
 namespace zarnu::os {
@@ -23,22 +24,22 @@ struct UrlSchemeFolders {
 };
 
 // The XDG data and config homes; an error when either is unknown.
-std::expected<UrlSchemeFolders, std::string> url_scheme_folders(const EnvLookup& env = process_env);
+Result<UrlSchemeFolders> url_scheme_folders(const EnvLookup& env = process_env);
 
 // The full path of the running program.
-std::expected<std::filesystem::path, std::string> current_executable();
+Result<std::filesystem::path> current_executable();
 
 // Writes (or renews) the handler's desktop entry and makes it the default
 // application for "x-scheme-handler/<scheme>" in mimeapps.list, keeping every
 // other line of that file. The error is os_error_text's or names what is wrong.
-std::expected<void, std::string> register_url_scheme(const UrlSchemeHandler& handler,
+Status register_url_scheme(const UrlSchemeHandler& handler,
                                                      const UrlSchemeFolders& folders);
 
 // The file name of the handler's desktop entry.
 std::string url_scheme_desktop_id(const UrlSchemeHandler& handler);
 
 // The desktop entry's text; an error for a path that no Exec line can carry.
-std::expected<std::string, std::string> url_scheme_desktop_entry(const UrlSchemeHandler& handler);
+Result<std::string> url_scheme_desktop_entry(const UrlSchemeHandler& handler);
 
 // `mimeapps` with `mime_type` mapped to `desktop_id` under [Default Applications].
 std::string with_default_application(std::string_view mimeapps, std::string_view mime_type,

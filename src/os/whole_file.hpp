@@ -4,16 +4,18 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
+
 namespace zarnu::os {
 
 // The whole content of a file as bytes; the error is os_error_text's.
-std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path);
+Result<std::string> read_whole_file(const std::filesystem::path& path);
 
 // Replaces the whole content of a file, creating it when missing. The bytes go
 // to a new file in the same folder, reach the disk, and only then take the old
 // file's name, so a crash or a full disk never leaves the file cut short. A file
 // whose permission bits allow no one to write counts as read-only and is kept,
 // whoever the process runs as. The error is os_error_text's.
-std::expected<void, std::string> write_whole_file(const std::filesystem::path& path, std::string_view bytes);
+Status write_whole_file(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace zarnu::os

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "lib/json/json.hpp"
+#include "base/json/json.hpp"
 #include "platform/app.hpp"
 
 namespace zarnu {

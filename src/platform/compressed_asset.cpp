@@ -6,7 +6,7 @@
 
 namespace zarnu {
 
-std::expected<std::string, std::string> decompress_brotli(std::span<const std::uint8_t> compressed) {
+Result<std::string> decompress_brotli(std::span<const std::uint8_t> compressed) {
   struct DecoderFree {
     void operator()(BrotliDecoderState* state) const { BrotliDecoderDestroyInstance(state); }
   };

@@ -7,17 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "platform/command_call.hpp"
+#include "platform/page_bridge/page_bridge.hpp"
 #include "platform/platform.hpp"
 
 namespace zarnu {
 
 // Answers an embedded asset by its path ("/index.html"), as served.
 using AssetSource = std::function<std::optional<std::string>(std::string_view path)>;
-
-// Says nothing for an admitted page call, else the refusal text.
-using AccessCheck =
-    std::function<Status(std::string_view window_label, std::string_view page_url, std::string_view command)>;
 
 // The origin on which the embedded assets are served to the web views.
 inline constexpr std::string_view kLocalOrigin = "zarnu-app://localhost";
@@ -26,9 +24,9 @@ inline constexpr std::string_view kLocalOrigin = "zarnu-app://localhost";
 // the loop, then the loop itself.
 class DesktopBackend : public Platform {
  public:
-  virtual void set_app(const AppHandle& app) = 0;
-  virtual void set_command_handler(CommandHandler handler) = 0;
-  virtual void set_access_check(AccessCheck check) = 0;
+  // The bridge of every web view; `run` gives it the app, the command
+  // handler and the permission check.
+  virtual bridge::PageBridge& page_bridge() = 0;
   // Keeps size, position and maximised state of the windows in `file`.
   virtual void enable_window_state(std::optional<std::filesystem::path> file) = 0;
   // Runs `setup` once the loop is ready, then the loop until exit is asked
@@ -38,6 +36,6 @@ class DesktopBackend : public Platform {
 };
 
 // Defined by the backend the executable links (src/platform/linux/ here).
-std::expected<std::shared_ptr<DesktopBackend>, std::string> create_desktop_backend(AssetSource assets);
+Result<std::shared_ptr<DesktopBackend>> create_desktop_backend(AssetSource assets);
 
 }  // namespace zarnu

@@ -7,18 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/json/json.hpp"
+#include "base/image.hpp"
+#include "base/json/json.hpp"
+#include "base/result.hpp"
 
 namespace zarnu {
 
-using Status = std::expected<void, std::string>;
-
-// An RGBA image, rows top to bottom, 4 bytes a pixel.
-struct RgbaImage {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::vector<std::uint8_t> pixels;
-};
 
 struct PhysicalPosition {
   std::int32_t x = 0;
@@ -111,16 +105,16 @@ class Platform {
   virtual Status unminimize_window(std::string_view label) = 0;
   virtual Status focus_window(std::string_view label) = 0;
   virtual Status destroy_window(std::string_view label) = 0;
-  virtual std::expected<bool, std::string> window_is_visible(std::string_view label) = 0;
-  virtual std::expected<bool, std::string> window_is_focused(std::string_view label) = 0;
+  virtual Result<bool> window_is_visible(std::string_view label) = 0;
+  virtual Result<bool> window_is_focused(std::string_view label) = 0;
   virtual Status set_window_fullscreen(std::string_view label, bool fullscreen) = 0;
   virtual Status set_window_position(std::string_view label, PhysicalPosition position) = 0;
   virtual Status set_window_size(std::string_view label, PhysicalSize size) = 0;
   virtual Status set_overlay_icon(std::string_view label, const std::optional<RgbaImage>& icon) = 0;
   virtual void set_window_event_hook(std::string_view label, WindowEventHook hook) = 0;
   virtual void prevent_close(std::string_view label) = 0;
-  virtual std::expected<std::vector<Monitor>, std::string> available_monitors() = 0;
-  virtual std::expected<std::optional<Monitor>, std::string> primary_monitor() = 0;
+  virtual Result<std::vector<Monitor>> available_monitors() = 0;
+  virtual Result<std::optional<Monitor>> primary_monitor() = 0;
 
   // Events to every page that listens.
   virtual Status emit_event(std::string_view event, const Json& payload) = 0;
@@ -135,7 +129,7 @@ class Platform {
 
   // Window queries and the maximise toggle that the start page may use. A
   // backend that cannot serve them keeps these answers.
-  virtual std::expected<WindowFacts, std::string> window_facts(std::string_view) {
+  virtual Result<WindowFacts> window_facts(std::string_view) {
     return std::unexpected(std::string("window facts are not available on this platform"));
   }
   virtual Status toggle_window_maximized(std::string_view) {

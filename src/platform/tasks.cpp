@@ -11,7 +11,7 @@
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 
-#include "lib/log.hpp"
+#include "base/log.hpp"
 
 namespace zarnu {
 

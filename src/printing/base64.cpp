@@ -31,7 +31,7 @@ std::uint8_t value_of(std::string_view text, std::size_t i) { return kTable[stat
 
 }  // namespace
 
-std::expected<std::vector<std::uint8_t>, std::string> decode_base64(std::string_view text) {
+Result<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
   std::vector<std::uint8_t> out;
   if (text.empty()) return out;
 

@@ -3,6 +3,7 @@
 #include <span>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "os/tcp_client.hpp"
 #include "platform/platform.hpp"
 

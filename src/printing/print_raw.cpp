@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/log.hpp"
+#include "base/log.hpp"
 #include "platform/tasks.hpp"
 #include "printing/base64.hpp"
 #include "printing/print_job.hpp"

@@ -3,6 +3,7 @@
 
 #include <asio/awaitable.hpp>
 
+#include "base/result.hpp"
 #include "os/tcp_client.hpp"
 #include "platform/platform.hpp"
 

@@ -22,7 +22,7 @@ std::vector<PrinterEntry> printer_entries(const os::SpoolerPrinters& printers) {
   return entries;
 }
 
-std::expected<std::vector<PrinterEntry>, std::string> list_printers() {
+Result<std::vector<PrinterEntry>> list_printers() {
   auto printers = os::list_spooler_printers();
   if (!printers) return std::unexpected(printers.error());
   return printer_entries(*printers);

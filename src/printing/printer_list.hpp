@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/json/json.hpp"
+#include "base/result.hpp"
+#include "base/json/json.hpp"
 #include "os/printers.hpp"
 
 namespace zarnu::printing {
@@ -21,6 +22,6 @@ Json to_json(const std::vector<PrinterEntry>& entries);
 std::vector<PrinterEntry> printer_entries(const os::SpoolerPrinters& printers);
 
 // The `list_printers` command: read afresh from the spooler on every call.
-std::expected<std::vector<PrinterEntry>, std::string> list_printers();
+Result<std::vector<PrinterEntry>> list_printers();
 
 }  // namespace zarnu::printing

@@ -1,5 +1,5 @@
 #pragma once
-#include "lib/json/json.hpp"
+#include "base/json/json.hpp"
 
 namespace zarnu {
 

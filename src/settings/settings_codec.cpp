@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "lib/json/read_text.hpp"
+#include "base/json/read_text.hpp"
 
 namespace zarnu {
 namespace {
@@ -30,9 +30,9 @@ const std::array<RecordField<DisplaySettings>, 2> kDisplayFields = {
 // or value.
 template <class Section>
 RecordField<Settings> section_field(std::string_view key, Section Settings::*member,
-                                    Decoded<Section> (*decoder)(const Json&, MemberOrder)) {
+                                    Result<Section> (*decoder)(const Json&, MemberOrder)) {
   return {key, [member, decoder](Settings& settings, const Json& value, MemberOrder order)
-                   -> std::expected<void, std::string> {
+                   -> Status {
             auto section = decoder(value, order);
             if (!section) return std::unexpected(std::move(section.error()));
             settings.*member = std::move(*section);
@@ -51,23 +51,23 @@ Json optional_text(const std::optional<std::string>& text) { return text ? Json(
 
 }  // namespace
 
-Decoded<CallerIdSettings> caller_id_settings_from_value(const Json& value, MemberOrder order) {
+Result<CallerIdSettings> caller_id_settings_from_value(const Json& value, MemberOrder order) {
   return decode_record<CallerIdSettings>(value, kCallerIdShapeName, kCallerIdFields, order);
 }
 
-Decoded<PrinterSettings> printer_settings_from_value(const Json& value, MemberOrder order) {
+Result<PrinterSettings> printer_settings_from_value(const Json& value, MemberOrder order) {
   return decode_record<PrinterSettings>(value, kPrinterShapeName, kPrinterFields, order);
 }
 
-Decoded<DisplaySettings> display_settings_from_value(const Json& value, MemberOrder order) {
+Result<DisplaySettings> display_settings_from_value(const Json& value, MemberOrder order) {
   return decode_record<DisplaySettings>(value, kDisplayShapeName, kDisplayFields, order);
 }
 
-Decoded<Settings> settings_from_value(Json value) {
+Result<Settings> settings_from_value(Json value) {
   return decode_record<Settings>(value, settings_shape_name, settings_field, MemberOrder::Sorted);
 }
 
-Decoded<Settings> read_settings(std::string_view text) {
+Result<Settings> read_settings(std::string_view text) {
   auto value = read_json_text(text);
   if (!value) return std::unexpected(std::move(value.error()));
   return decode_record<Settings>(*value, settings_shape_name, settings_field, MemberOrder::AsWritten);

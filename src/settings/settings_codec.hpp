@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "lib/json/decode.hpp"
+#include "base/result.hpp"
+#include "base/json/decode.hpp"
 #include "settings/settings.hpp"
 
 namespace zarnu {
@@ -17,16 +18,16 @@ inline constexpr std::string_view kDisplayShapeName = "struct DisplaySettings";
 
 // The record from JSON text: one object or array between optional whitespace.
 // A key written twice, a byte-order mark and trailing characters fail.
-Decoded<Settings> read_settings(std::string_view text);
+Result<Settings> read_settings(std::string_view text);
 
 // The record from a JSON value. Missing fields and sections take their defaults;
 // unknown keys are ignored.
-Decoded<Settings> settings_from_value(Json value);
-Decoded<CallerIdSettings> caller_id_settings_from_value(const Json& value,
+Result<Settings> settings_from_value(Json value);
+Result<CallerIdSettings> caller_id_settings_from_value(const Json& value,
                                                         MemberOrder order = MemberOrder::Sorted);
-Decoded<PrinterSettings> printer_settings_from_value(const Json& value,
+Result<PrinterSettings> printer_settings_from_value(const Json& value,
                                                      MemberOrder order = MemberOrder::Sorted);
-Decoded<DisplaySettings> display_settings_from_value(const Json& value,
+Result<DisplaySettings> display_settings_from_value(const Json& value,
                                                      MemberOrder order = MemberOrder::Sorted);
 
 // Every field in declared order, none as null. Dumped compactly this is the

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "lib/log.hpp"
+#include "base/log.hpp"
 #include "settings/settings_codec.hpp"
 #include "settings/settings_store.hpp"
 
@@ -30,7 +30,7 @@ std::string patch_keys(const Json& patch) {
 
 Json get_settings(const AppHandle& app) { return settings_to_value(settings_snapshot(app)); }
 
-std::expected<Json, std::string> set_settings(const AppHandle& app, Json patch,
+Result<Json> set_settings(const AppHandle& app, Json patch,
                                               const CallerIdStarter& start_caller_id) {
   // Logged before anything is tested, so a rejected patch shows up too.
   log_message(LogLevel::Info, kLogLib, "settings changed: " + patch_keys(patch));

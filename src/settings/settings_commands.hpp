@@ -3,7 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "lib/json/json.hpp"
+#include "base/result.hpp"
+#include "base/json/json.hpp"
 #include "platform/app.hpp"
 #include "settings/settings.hpp"
 
@@ -20,7 +21,7 @@ Json get_settings(const AppHandle& app);
 // keys, applies the patch (apply_settings_patch) and, when the caller-ID
 // section changed, hands the new section to `start_caller_id`. Replies with
 // the new record, or fails with the patch's or the write's error text.
-std::expected<Json, std::string> set_settings(const AppHandle& app, Json patch,
+Result<Json> set_settings(const AppHandle& app, Json patch,
                                               const CallerIdStarter& start_caller_id);
 
 }  // namespace zarnu

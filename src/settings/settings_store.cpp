@@ -16,7 +16,7 @@ Settings SettingsStore::snapshot() const {
   return settings_;
 }
 
-Decoded<Settings> apply_settings_patch(SettingsStore& store, Json patch) {
+Result<Settings> apply_settings_patch(SettingsStore& store, Json patch) {
   std::lock_guard lock(store.mutex_);
   Json merged = settings_to_value(store.settings_);
   merge_json(merged, std::move(patch));

@@ -4,7 +4,8 @@
 #include <mutex>
 #include <optional>
 
-#include "lib/json/decode.hpp"
+#include "base/result.hpp"
+#include "base/json/decode.hpp"
 #include "os/folders.hpp"
 #include "platform/app.hpp"
 #include "settings/settings.hpp"
@@ -31,7 +32,7 @@ class SettingsStore {
   // Merges the patch into the record, decodes the result, writes the file and
   // only then replaces the record, all under the lock. The error is
   // "invalid settings: {}" or the failed write's text; nothing changes then.
-  friend Decoded<Settings> apply_settings_patch(SettingsStore& store, Json patch);
+  friend Result<Settings> apply_settings_patch(SettingsStore& store, Json patch);
 
  private:
   const std::optional<std::filesystem::path> file_;
@@ -39,7 +40,7 @@ class SettingsStore {
   Settings settings_;
 };
 
-Decoded<Settings> apply_settings_patch(SettingsStore& store, Json patch);
+Result<Settings> apply_settings_patch(SettingsStore& store, Json patch);
 
 // Where "settings.json" lives: the per-user data folder, or this user's
 // private "zarnu-desktop" in the temporary folder when that is unknown. None

@@ -9,7 +9,7 @@
 find_package(Python3 COMPONENTS Interpreter)
 
 add_executable(zarnu-tiv-e2e ${PROJECT_SOURCE_DIR}/src/main.cpp ${CMAKE_CURRENT_LIST_DIR}/e2e_panel_url.cpp)
-target_link_libraries(zarnu-tiv-e2e PRIVATE zarnu_linux)
+target_link_libraries(zarnu-tiv-e2e PRIVATE zarnu_app zarnu_desktop_linux)
 
 # Sends WM_DELETE_WINDOW the way a window manager's close button does.
 add_executable(zarnu_e2e_close_window ${CMAKE_CURRENT_LIST_DIR}/close_window.cpp)

@@ -21,7 +21,7 @@ std::string read_line(FILE* stream) {
 
 }  // namespace
 
-std::expected<std::unique_ptr<PrivateSessionBus>, std::string> PrivateSessionBus::start() {
+Result<std::unique_ptr<PrivateSessionBus>> PrivateSessionBus::start() {
   std::string pattern = (std::filesystem::temp_directory_path() / "zarnu-bus-XXXXXX").string();
   if (!mkdtemp(pattern.data())) return std::unexpected(std::string("mkdtemp: ") + std::strerror(errno));
   std::unique_ptr<PrivateSessionBus> bus(new PrivateSessionBus());

@@ -6,13 +6,15 @@
 #include <memory>
 #include <string>
 
+#include "base/result.hpp"
+
 namespace zarnu::testing {
 
 // A dbus-daemon of its own for one test, listening on a socket in a fresh
 // temporary folder; it is stopped and the folder removed on destruction.
 class PrivateSessionBus {
  public:
-  static std::expected<std::unique_ptr<PrivateSessionBus>, std::string> start();
+  static Result<std::unique_ptr<PrivateSessionBus>> start();
   ~PrivateSessionBus();
   PrivateSessionBus(const PrivateSessionBus&) = delete;
   PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;

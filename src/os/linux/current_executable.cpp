@@ -6,7 +6,7 @@
 
 namespace zarnu::os {
 
-std::expected<std::filesystem::path, std::string> current_executable() {
+Result<std::filesystem::path> current_executable() {
   std::error_code error;
   auto path = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return std::unexpected(os_error_text(error.value()));

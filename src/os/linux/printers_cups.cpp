@@ -55,7 +55,7 @@ bool failed(ipp_status_t status) { return status > IPP_STATUS_OK_CONFLICTING; }
 
 }  // namespace
 
-std::expected<SpoolerPrinters, std::string> list_spooler_printers() {
+Result<SpoolerPrinters> list_spooler_printers() {
   SpoolerPrinters printers;
   // A spooler that is not running has no printers to offer.
   Connection http = connect_to_spooler();

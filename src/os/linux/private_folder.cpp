@@ -16,7 +16,7 @@ std::filesystem::path temp_folder(const EnvLookup& env) {
   return "/tmp";
 }
 
-std::expected<std::filesystem::path, std::string> private_folder_in(const std::filesystem::path& parent,
+Result<std::filesystem::path> private_folder_in(const std::filesystem::path& parent,
                                                                    std::string_view name) {
   auto folder = parent / name;
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(os_error_text(errno));

@@ -8,7 +8,7 @@
 
 namespace zarnu::os {
 
-std::expected<void, std::string> fill_random(std::span<std::uint8_t> out) {
+Status fill_random(std::span<std::uint8_t> out) {
   std::size_t done = 0;
   while (done < out.size()) {
     ssize_t got = ::getrandom(out.data() + done, out.size() - done, 0);

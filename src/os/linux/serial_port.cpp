@@ -63,7 +63,7 @@ int poll_timeout(std::chrono::milliseconds timeout) { return static_cast<int>(ti
 
 }  // namespace
 
-std::expected<SerialPort, std::string> SerialPort::open(std::string_view device, std::uint32_t baud_rate,
+Result<SerialPort> SerialPort::open(std::string_view device, std::uint32_t baud_rate,
                                                         std::chrono::milliseconds timeout) {
   const auto fail = [](int error) { return std::unexpected(system_message(error)); };
   if (device.empty()) return fail(ENOENT);
@@ -119,7 +119,7 @@ SerialRead SerialPort::read(std::span<std::uint8_t> buffer) {
   return {SerialRead::Kind::Failed, 0, os_error_text(errno)};
 }
 
-std::expected<void, std::string> SerialPort::write_all(std::span<const std::uint8_t> bytes) {
+Status SerialPort::write_all(std::span<const std::uint8_t> bytes) {
   if (!handle_) return std::unexpected(system_message(EBADF));
   while (!bytes.empty()) {
     ssize_t wrote = ::write(handle_->fd.get(), bytes.data(), bytes.size());

@@ -16,7 +16,7 @@
 #include <system_error>
 #include <thread>
 
-#include "lib/log.hpp"
+#include "base/log.hpp"
 #include "os/linux/unique_fd.hpp"
 #include "os/os_error.hpp"
 #include "os/private_folder.hpp"
@@ -34,7 +34,7 @@ constexpr int kReadWaitMs = 2'000;
 constexpr std::uint32_t kMaxMessage = 8 * 1024 * 1024;
 constexpr char kAck = 1;
 
-std::expected<sockaddr_un, std::string> socket_address(const std::filesystem::path& path) {
+Result<sockaddr_un> socket_address(const std::filesystem::path& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   const std::string& text = path.native();
@@ -123,7 +123,7 @@ class SingleInstance::Listener {
     ::unlink(socket_path_.c_str());
   }
 
-  std::expected<void, std::string> start() {
+  Status start() {
     try {
       thread_ = std::thread([this] { serve(); });
     } catch (const std::system_error& error) {
@@ -199,7 +199,7 @@ void SingleInstance::on_second_start(std::function<void(SecondStart)> handler) {
   listener_->set_handler(std::move(handler));
 }
 
-std::expected<std::filesystem::path, std::string> single_instance_folder(std::string_view name,
+Result<std::filesystem::path> single_instance_folder(std::string_view name,
                                                                          const EnvLookup& env) {
   if (auto runtime = env("XDG_RUNTIME_DIR"); runtime && !runtime->empty() && runtime->front() == '/') {
     struct stat info {};
@@ -211,7 +211,7 @@ std::expected<std::filesystem::path, std::string> single_instance_folder(std::st
   return private_folder_in(temp_folder(), std::string(name) + "-" + std::to_string(::geteuid()));
 }
 
-std::expected<std::unique_ptr<SingleInstance>, std::string> claim_single_instance(
+Result<std::unique_ptr<SingleInstance>> claim_single_instance(
     const std::filesystem::path& folder, std::string_view name, const SecondStart& self) {
   const auto socket_path = folder / (std::string(name) + ".sock");
   auto address = socket_address(socket_path);

@@ -6,7 +6,7 @@
 
 namespace zarnu::os {
 
-std::expected<void, std::string> run_on_thread_with_stack(std::size_t stack_size, std::function<void()> work) {
+Status run_on_thread_with_stack(std::size_t stack_size, std::function<void()> work) {
   pthread_attr_t attributes;
   if (int error = pthread_attr_init(&attributes); error != 0) return std::unexpected(std::string(std::strerror(error)));
   struct AttributesGuard {

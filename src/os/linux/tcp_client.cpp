@@ -99,7 +99,7 @@ Endpoint numeric_endpoint(const HostPort& target) {
 }
 
 // Only the first address the resolver gives is ever used.
-std::expected<Endpoint, std::string> resolve(const HostPort& target) {
+Result<Endpoint> resolve(const HostPort& target) {
   if (target.numeric) return numeric_endpoint(target);
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -120,7 +120,7 @@ std::expected<Endpoint, std::string> resolve(const HostPort& target) {
 
 std::string not_connected(std::string_view cause) { return std::string(kNotConnected) + std::string(cause); }
 
-std::expected<UniqueFd, std::string> connect_within(const Endpoint& endpoint,
+Result<UniqueFd> connect_within(const Endpoint& endpoint,
                                                    std::chrono::milliseconds limit) {
   UniqueFd fd(::socket(endpoint.family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!fd) return std::unexpected(not_connected(os_error_text(errno)));
@@ -173,7 +173,7 @@ Status send_all(int fd, std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-std::expected<HostPort, std::string> parse_host_port(std::string_view address) {
+Result<HostPort> parse_host_port(std::string_view address) {
   if (auto literal = parse_socket_address(address)) return *literal;
   const auto colon = address.rfind(':');
   if (colon == std::string_view::npos) return std::unexpected(std::string("invalid socket address"));

@@ -69,7 +69,7 @@ std::filesystem::path temp_path_for(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
+Result<std::string> read_whole_file(const std::filesystem::path& path) {
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) return failure(errno);
   std::string content;
@@ -86,7 +86,7 @@ std::expected<std::string, std::string> read_whole_file(const std::filesystem::p
   return content;
 }
 
-std::expected<void, std::string> write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
+Status write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
   // The old file decides whether writing is allowed and what mode the new one has.
   struct stat old {};
   const bool exists = ::stat(path.c_str(), &old) == 0;

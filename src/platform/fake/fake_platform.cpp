@@ -1,10 +1,23 @@
 #include "platform/fake/fake_platform.hpp"
 
+#include "platform/page_errors.hpp"
+
 namespace zarnu::testing {
 
-namespace {
-std::string no_window(std::string_view label) { return "window not found: " + std::string(label); }
-}  // namespace
+FakePlatform::FakePlatform()
+    : bridge(std::string(kFakeBridgeKey), "fakePost",
+             bridge::BridgeHost{[this](std::function<void()> job) { post_to_main(std::move(job)); },
+                                [this](std::string_view label, const std::string& script) {
+                                  std::lock_guard lock(mutex);
+                                  scripts.emplace_back(label, script);
+                                }}) {}
+
+std::optional<std::string> FakePlatform::page_message(std::string_view label, std::string_view text,
+                                                      std::string_view view_url) {
+  auto answer = std::make_shared<std::optional<std::string>>();
+  bridge.receive(label, text, view_url, [answer](const std::string& envelope) { *answer = envelope; });
+  return *answer;
+}
 
 FakePlatform::FakeWindow* FakePlatform::find(std::string_view label) {
   auto it = windows.find(label);
@@ -16,7 +29,7 @@ Status FakePlatform::with_window(std::string_view label, std::string_view verb,
   std::lock_guard lock(mutex);
   calls.push_back(std::string(verb) + " " + std::string(label));
   auto* window = find(label);
-  if (!window) return std::unexpected(no_window(label));
+  if (!window) return std::unexpected(no_window_text(label));
   change(*window);
   return {};
 }
@@ -54,7 +67,7 @@ Status FakePlatform::create_window(const WindowParams& params) {
     fail_create_window.reset();
     return std::unexpected(error);
   }
-  if (find(params.label)) return std::unexpected("a window with the label `" + params.label + "` already exists");
+  if (find(params.label)) return std::unexpected(window_exists_text(params.label));
   FakeWindow window;
   window.params = params;
   window.visible = params.visible;
@@ -88,20 +101,20 @@ Status FakePlatform::focus_window(std::string_view label) {
 Status FakePlatform::destroy_window(std::string_view label) {
   std::lock_guard lock(mutex);
   calls.push_back("destroy " + std::string(label));
-  if (!find(label)) return std::unexpected(no_window(label));
+  if (!find(label)) return std::unexpected(no_window_text(label));
   windows.erase(std::string(label));
   return {};
 }
-std::expected<bool, std::string> FakePlatform::window_is_visible(std::string_view label) {
+Result<bool> FakePlatform::window_is_visible(std::string_view label) {
   std::lock_guard lock(mutex);
   auto* window = find(label);
-  if (!window) return std::unexpected(no_window(label));
+  if (!window) return std::unexpected(no_window_text(label));
   return window->visible;
 }
-std::expected<bool, std::string> FakePlatform::window_is_focused(std::string_view label) {
+Result<bool> FakePlatform::window_is_focused(std::string_view label) {
   std::lock_guard lock(mutex);
   auto* window = find(label);
-  if (!window) return std::unexpected(no_window(label));
+  if (!window) return std::unexpected(no_window_text(label));
   return window->focused;
 }
 Status FakePlatform::set_window_fullscreen(std::string_view label, bool fullscreen) {
@@ -124,11 +137,11 @@ void FakePlatform::prevent_close(std::string_view) {
   std::lock_guard lock(mutex);
   close_prevented_ = true;
 }
-std::expected<std::vector<Monitor>, std::string> FakePlatform::available_monitors() {
+Result<std::vector<Monitor>> FakePlatform::available_monitors() {
   std::lock_guard lock(mutex);
   return monitors;
 }
-std::expected<std::optional<Monitor>, std::string> FakePlatform::primary_monitor() {
+Result<std::optional<Monitor>> FakePlatform::primary_monitor() {
   std::lock_guard lock(mutex);
   if (!primary_index || *primary_index >= monitors.size()) return std::optional<Monitor>{};
   return std::optional<Monitor>{monitors[*primary_index]};
@@ -137,6 +150,7 @@ std::expected<std::optional<Monitor>, std::string> FakePlatform::primary_monitor
 Status FakePlatform::emit_event(std::string_view event, const Json& payload) {
   std::lock_guard lock(mutex);
   events.push_back({std::string(event), payload});
+  bridge.emit(std::nullopt, event, payload);
   return {};
 }
 
@@ -164,10 +178,10 @@ Status FakePlatform::show_notification(std::string_view title, std::string_view 
   return {};
 }
 
-std::expected<WindowFacts, std::string> FakePlatform::window_facts(std::string_view label) {
+Result<WindowFacts> FakePlatform::window_facts(std::string_view label) {
   std::lock_guard lock(mutex);
   auto* window = find(label);
-  if (!window) return std::unexpected(no_window(label));
+  if (!window) return std::unexpected(no_window_text(label));
   WindowFacts facts;
   facts.title = window->params.title;
   facts.inner_position = facts.outer_position =

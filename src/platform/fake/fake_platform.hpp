@@ -4,14 +4,22 @@
 #include <string>
 #include <vector>
 
+#include "base/result.hpp"
+#include "platform/page_bridge/page_bridge.hpp"
 #include "platform/platform.hpp"
 
 namespace zarnu::testing {
 
+// The key of the fake's page bridge; page messages in tests carry it.
+inline constexpr std::string_view kFakeBridgeKey = "fake-bridge-key-0123456789abcdef";
+
 // An in-memory desktop for unit tests: windows are records, events and
 // notifications are appended to lists, jobs for the main thread run at once.
+// Its page bridge is the real one; the pages are the test.
 class FakePlatform : public Platform {
  public:
+  FakePlatform();
+
   struct FakeWindow {
     WindowParams params;
     bool visible = false;
@@ -47,9 +55,18 @@ class FakePlatform : public Platform {
   std::optional<std::string> fail_create_window;  // error text for the next create
   std::optional<std::string> fail_notification;
 
+  // Scripts the bridge ran in windows, as (label, script).
+  std::vector<std::pair<std::string, std::string>> scripts;
+  bridge::PageBridge bridge;
+
   // Delivers a window event the way a backend would; returns true when the
   // hook prevented a close.
   bool send_window_event(std::string_view label, WindowEvent event);
+
+  // A page of window `label`, now showing `view_url`, posts `text` the way the
+  // page script would. Returns the reply envelope once it has come; nothing
+  // when the bridge did not take the message or no answer came yet.
+  std::optional<std::string> page_message(std::string_view label, std::string_view text, std::string_view view_url);
 
   void post_to_main(std::function<void()> job) override;
   bool on_main_thread() const override { return true; }
@@ -62,16 +79,16 @@ class FakePlatform : public Platform {
   Status unminimize_window(std::string_view label) override;
   Status focus_window(std::string_view label) override;
   Status destroy_window(std::string_view label) override;
-  std::expected<bool, std::string> window_is_visible(std::string_view label) override;
-  std::expected<bool, std::string> window_is_focused(std::string_view label) override;
+  Result<bool> window_is_visible(std::string_view label) override;
+  Result<bool> window_is_focused(std::string_view label) override;
   Status set_window_fullscreen(std::string_view label, bool fullscreen) override;
   Status set_window_position(std::string_view label, PhysicalPosition position) override;
   Status set_window_size(std::string_view label, PhysicalSize size) override;
   Status set_overlay_icon(std::string_view label, const std::optional<RgbaImage>& icon) override;
   void set_window_event_hook(std::string_view label, WindowEventHook hook) override;
   void prevent_close(std::string_view label) override;
-  std::expected<std::vector<Monitor>, std::string> available_monitors() override;
-  std::expected<std::optional<Monitor>, std::string> primary_monitor() override;
+  Result<std::vector<Monitor>> available_monitors() override;
+  Result<std::optional<Monitor>> primary_monitor() override;
 
   Status emit_event(std::string_view event, const Json& payload) override;
 
@@ -81,7 +98,7 @@ class FakePlatform : public Platform {
 
   Status show_notification(std::string_view title, std::string_view body) override;
 
-  std::expected<WindowFacts, std::string> window_facts(std::string_view label) override;
+  Result<WindowFacts> window_facts(std::string_view label) override;
   Status toggle_window_maximized(std::string_view label) override;
 
  private:

@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/window_state/window_state.hpp"
-#include "platform/command_call.hpp"
+#include "base/result.hpp"
+#include "platform/desktop_backend.hpp"
 #include "platform/linux/glib_handles.hpp"
 #include "platform/linux/main_thread.hpp"
-#include "platform/desktop_backend.hpp"
-#include "platform/page_bridge.hpp"
+#include "platform/page_bridge/page_bridge.hpp"
 #include "platform/platform.hpp"
+#include "platform/window_state/window_state.hpp"
 
 namespace zarnu::gtk_tray {
 class TrayIcons;
@@ -33,7 +33,7 @@ class PendingReply {
   ~PendingReply();
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
-  void answer(const CommandReply& answer);
+  void answer(const std::string& envelope);
 
  private:
   const MainThread& main_;
@@ -47,19 +47,20 @@ inline constexpr const char* kLocalScheme = "zarnu-app";
 
 // The Linux desktop backend: GTK 3 windows holding WebKitGTK web views. GTK is
 // touched only on the thread that created the platform; every other thread's
-// call is carried there and waited for.
+// call is carried there and waited for. The members are defined by concept:
+// gtk_platform.cpp (loop and window events), gtk_windows.cpp (window
+// operations), gtk_monitors.cpp, gtk_page_bridge.cpp (messages to and from
+// pages), gtk_assets.cpp (the embedded origin), gtk_notifications.cpp.
 class GtkPlatform final : public DesktopBackend {
  public:
   // Initialises GTK; fails when no display can be opened.
-  static std::expected<std::shared_ptr<GtkPlatform>, std::string> create(AssetSource assets);
+  static Result<std::shared_ptr<GtkPlatform>> create(AssetSource assets);
   ~GtkPlatform() override;
   GtkPlatform(const GtkPlatform&) = delete;
   GtkPlatform& operator=(const GtkPlatform&) = delete;
 
   // Wiring done once by `run` before the loop starts.
-  void set_app(const AppHandle& app) override { app_ = app; }
-  void set_command_handler(CommandHandler handler) override { command_handler_ = std::move(handler); }
-  void set_access_check(AccessCheck check) override { access_check_ = std::move(check); }
+  bridge::PageBridge& page_bridge() override { return *bridge_; }
   void enable_window_state(std::optional<std::filesystem::path> file) override;
   int run_event_loop(std::function<Status()> setup,
                      std::function<void(const std::string&)> on_setup_error) override;
@@ -75,18 +76,18 @@ class GtkPlatform final : public DesktopBackend {
   Status unminimize_window(std::string_view label) override;
   Status focus_window(std::string_view label) override;
   Status destroy_window(std::string_view label) override;
-  std::expected<bool, std::string> window_is_visible(std::string_view label) override;
-  std::expected<bool, std::string> window_is_focused(std::string_view label) override;
+  Result<bool> window_is_visible(std::string_view label) override;
+  Result<bool> window_is_focused(std::string_view label) override;
   Status set_window_fullscreen(std::string_view label, bool fullscreen) override;
   Status set_window_position(std::string_view label, PhysicalPosition position) override;
   Status set_window_size(std::string_view label, PhysicalSize size) override;
   Status set_overlay_icon(std::string_view label, const std::optional<RgbaImage>& icon) override;
   void set_window_event_hook(std::string_view label, WindowEventHook hook) override;
   void prevent_close(std::string_view label) override;
-  std::expected<WindowFacts, std::string> window_facts(std::string_view label) override;
+  Result<WindowFacts> window_facts(std::string_view label) override;
   Status toggle_window_maximized(std::string_view label) override;
-  std::expected<std::vector<Monitor>, std::string> available_monitors() override;
-  std::expected<std::optional<Monitor>, std::string> primary_monitor() override;
+  Result<std::vector<Monitor>> available_monitors() override;
+  Result<std::optional<Monitor>> primary_monitor() override;
 
   Status emit_event(std::string_view event, const Json& payload) override;
 
@@ -110,23 +111,16 @@ class GtkPlatform final : public DesktopBackend {
   void serve_local(WebKitURISchemeRequest* request);
   NativeWindow* find(std::string_view label);
   Status on_window(std::string_view label, std::function<Status(NativeWindow&)> work);
-  Status emit_on_main(std::optional<std::string_view> target, std::string_view event, const Json& payload);
-  void answer_page(const std::shared_ptr<PendingReply>& reply, const CommandReply& answer);
-  bool handle_event_operation(NativeWindow& window, std::string_view command, const Json& args,
-                              const std::shared_ptr<PendingReply>& reply);
+  void run_script(std::string_view label, const std::string& script);
   void restore_window_state(NativeWindow& window);
 
   MainThread main_;
   AssetSource assets_;
-  std::string bridge_key_;
+  std::unique_ptr<bridge::PageBridge> bridge_;
   GObjectPtr<WebKitWebContext> web_context_;
   std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
-  bridge::PageListeners listeners_;
   std::unique_ptr<WindowStateKeeper> window_state_;
   std::unique_ptr<gtk_tray::TrayIcons> trays_;
-  std::weak_ptr<App> app_;
-  CommandHandler command_handler_;
-  AccessCheck access_check_;
   std::optional<std::string> close_prevented_for_;
   int exit_code_ = 0;
   bool quit_requested_ = false;

@@ -10,6 +10,8 @@
 #include <thread>
 #include <type_traits>
 
+#include "base/result.hpp"
+
 namespace zarnu::gtk {
 
 // Carries work to the thread that runs the GLib main loop. Work posted from
@@ -38,7 +40,7 @@ class MainThread {
   }
 
   // Runs `work` on the main thread and hands its result back. `work` returns a
-  // std::expected<T, std::string>.
+  // Result<T>.
   template <class F>
   auto call(F&& work) const -> std::invoke_result_t<F> {
     using Result = std::invoke_result_t<F>;

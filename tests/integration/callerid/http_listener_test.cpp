@@ -19,7 +19,7 @@
 #include "platform/fake/fake_platform.hpp"
 #include "support/eventually.hpp"
 #include "unit/callerid/worker_probe.hpp"
-#include "unit/lib/log_capture.hpp"
+#include "support/log_capture.hpp"
 
 namespace zarnu {
 namespace {

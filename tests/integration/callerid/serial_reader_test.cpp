@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "callerid/caller_id_workers.hpp"
-#include "integration/callerid/socat_modem.hpp"
+#include "support/socat_modem.hpp"
 #include "os/serial_port.hpp"
 #include "platform/fake/fake_platform.hpp"
 #include "support/eventually.hpp"
 #include "unit/callerid/worker_probe.hpp"
-#include "unit/lib/log_capture.hpp"
-#include "unit/lib/temp_folder.hpp"
+#include "support/log_capture.hpp"
+#include "support/temp_folder.hpp"
 
 namespace zarnu {
 namespace {

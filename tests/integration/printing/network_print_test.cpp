@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "integration/printing/tcp_sink.hpp"
+#include "support/tcp_sink.hpp"
 #include "printing/print_job.hpp"
 
 namespace zarnu::printing {

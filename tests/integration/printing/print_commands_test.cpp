@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "integration/printing/private_cupsd.hpp"
-#include "integration/printing/tcp_sink.hpp"
-#include "lib/dispatch/dispatch_command.hpp"
-#include "unit/lib/dispatch/command_fixture.hpp"
-#include "unit/lib/log_capture.hpp"
+#include "support/private_cupsd.hpp"
+#include "support/tcp_sink.hpp"
+#include "app/commands/dispatch_command.hpp"
+#include "support/command_fixture.hpp"
+#include "support/log_capture.hpp"
 
 namespace zarnu {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "integration/printing/tcp_sink.hpp"
+#include "support/tcp_sink.hpp"
 #include "platform/tasks.hpp"
-#include "unit/lib/log_capture.hpp"
+#include "support/log_capture.hpp"
 
 namespace zarnu::printing {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "integration/printing/private_cupsd.hpp"
-#include "integration/printing/tcp_sink.hpp"
+#include "support/private_cupsd.hpp"
+#include "support/tcp_sink.hpp"
 #include "printing/print_job.hpp"
 #include "printing/printer_list.hpp"
 #include "unit/printing/printer_entry_print.hpp"

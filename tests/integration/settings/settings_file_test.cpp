@@ -15,8 +15,8 @@
 #include "settings/settings_codec.hpp"
 #include "settings/settings_commands.hpp"
 #include "settings/settings_store.hpp"
-#include "unit/lib/log_capture.hpp"
-#include "unit/lib/temp_folder.hpp"
+#include "support/log_capture.hpp"
+#include "support/temp_folder.hpp"
 
 namespace zarnu {
 namespace {

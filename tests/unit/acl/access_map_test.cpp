@@ -4,8 +4,8 @@
 #include <set>
 #include <string>
 
-#include "lib/acl/acl.hpp"
-#include "lib/acl/framework_modules.hpp"
+#include "acl/acl.hpp"
+#include "acl/framework_modules.hpp"
 
 namespace zarnu {
 namespace {
@@ -50,8 +50,8 @@ TEST(AccessMap, HoldsTheSystemCommandsAndTheFrameworkDefaults) {
     expect_pattern(entries[2], "https://dev.example.com/*");
   }
 
-  for (std::string_view op : {acl::kEventListen, acl::kEventUnlisten, acl::kEventEmit,
-                              acl::kEventEmitTo}) {
+  for (std::string_view op : {kEventListen, kEventUnlisten, kEventEmit,
+                              kEventEmitTo}) {
     SCOPED_TRACE(std::string(op));
     const auto& entries = table().access.at(std::string(op));
     ASSERT_EQ(entries.size(), 4u);

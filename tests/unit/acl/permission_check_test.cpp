@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/acl/acl.hpp"
+#include "acl/acl.hpp"
 
 namespace zarnu {
 namespace {
@@ -117,8 +117,8 @@ TEST(PermissionCheck, AdmitsExactlyWhatEachWindowAndOriginIsGranted) {
 }
 
 TEST(PermissionCheck, RefusalTexts) {
-  EXPECT_EQ(acl::not_allowed_text("appinfo"), "Command appinfo not allowed by ACL");
-  EXPECT_EQ(acl::not_found_text("window:is_visible"), "Command window:is_visible not found");
+  EXPECT_EQ(not_allowed_text("appinfo"), "Command appinfo not allowed by ACL");
+  EXPECT_EQ(not_found_text("window:is_visible"), "Command window:is_visible not found");
 }
 
 TEST(PermissionCheck, ADeniedCommandIsRefusedEvenWhereItIsAllowed) {
@@ -165,13 +165,13 @@ TEST(PermissionCheck, ARemotePageOnTheLocalSchemeIsNotLocal) {
 }
 
 TEST(PermissionCheck, FrameworkOperationNamesAreKeptApartFromCommands) {
-  EXPECT_TRUE(acl::is_framework_operation(acl::kEventListen));
+  EXPECT_TRUE(acl::is_framework_operation(kEventListen));
   EXPECT_TRUE(acl::is_framework_operation("window:is_visible"));
   EXPECT_FALSE(acl::is_framework_operation("app_info"));
-  EXPECT_EQ(acl::kEventListen, "event:listen");
-  EXPECT_EQ(acl::kEventUnlisten, "event:unlisten");
-  EXPECT_EQ(acl::kEventEmit, "event:emit");
-  EXPECT_EQ(acl::kEventEmitTo, "event:emit_to");
+  EXPECT_EQ(kEventListen, "event:listen");
+  EXPECT_EQ(kEventUnlisten, "event:unlisten");
+  EXPECT_EQ(kEventEmit, "event:emit");
+  EXPECT_EQ(kEventEmitTo, "event:emit_to");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "lib/acl/label_glob.hpp"
-#include "lib/acl/url_pattern.hpp"
+#include "acl/label_glob.hpp"
+#include "acl/url_pattern.hpp"
 
 namespace zarnu {
 namespace {

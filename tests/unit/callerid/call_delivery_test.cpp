@@ -8,7 +8,7 @@
 
 #include "callerid/call_delivery.hpp"
 #include "platform/fake/fake_platform.hpp"
-#include "unit/lib/log_capture.hpp"
+#include "support/log_capture.hpp"
 
 namespace zarnu {
 namespace {

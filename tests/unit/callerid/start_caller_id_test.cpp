@@ -8,7 +8,7 @@
 #include "callerid/caller_id_workers.hpp"
 #include "platform/fake/fake_platform.hpp"
 #include "unit/callerid/worker_probe.hpp"
-#include "unit/lib/log_capture.hpp"
+#include "support/log_capture.hpp"
 
 namespace zarnu {
 namespace {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "lib/app_context.hpp"
-#include "lib/framework_ops/framework_ops.hpp"
+#include "manifest/app_context.hpp"
+#include "framework_ops/framework_ops.hpp"
 #include "platform/fake/fake_platform.hpp"
 
 namespace zarnu {
@@ -40,7 +40,7 @@ class FrameworkOps : public ::testing::Test {
     return made;
   }
 
-  std::expected<Json, std::string> serve(std::string name, Json args = Json::object()) {
+  Result<Json> serve(std::string name, Json args = Json::object()) {
     return framework_ops::serve(call(std::move(name), std::move(args)));
   }
 

@@ -6,8 +6,8 @@
 #include "settings/merge_json.hpp"
 #include "settings/settings_codec.hpp"
 #include "settings/settings_store.hpp"
-#include "unit/lib/log_capture.hpp"
-#include "unit/lib/temp_folder.hpp"
+#include "support/log_capture.hpp"
+#include "support/temp_folder.hpp"
 
 namespace zarnu {
 namespace {
@@ -30,7 +30,7 @@ class SetSettings : public ::testing::Test {
 
   std::filesystem::path file() const { return folder.path() / "settings.json"; }
 
-  std::expected<Json, std::string> patch(std::string_view json) {
+  Result<Json> patch(std::string_view json) {
     return set_settings(app, Json::parse(json), [this](const AppHandle&, CallerIdSettings section) {
       restarts.push_back(std::move(section));
     });
@@ -51,7 +51,7 @@ TEST_F(SetSettings, PatchTable) {
   struct Case {
     std::string_view patch;
     std::string_view logged_keys;
-    std::expected<Settings, std::string> result;
+    Result<Settings> result;
     bool restarts_caller_id;
   };
   const Case cases[] = {

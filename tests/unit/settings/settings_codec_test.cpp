@@ -53,7 +53,7 @@ Settings with(auto change) {
 TEST(SettingsCodec, DecodeTableThroughBothReaders) {
   struct Case {
     std::string_view json;
-    std::expected<Settings, std::string> expected;
+    Result<Settings> expected;
   };
   const Case cases[] = {
       {"{}", Settings{}},

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "lib/dispatch/dispatch_command.hpp"
+#include "app/commands/dispatch_command.hpp"
 #include "settings/settings_codec.hpp"
 #include "settings/settings_store.hpp"
-#include "unit/lib/dispatch/command_fixture.hpp"
-#include "unit/lib/log_capture.hpp"
-#include "unit/lib/temp_folder.hpp"
+#include "support/command_fixture.hpp"
+#include "support/log_capture.hpp"
+#include "support/temp_folder.hpp"
 
 namespace zarnu {
 namespace {

@@ -12,7 +12,7 @@ Status check_rgba_image(const RgbaImage& image) {
   return {};
 }
 
-std::expected<GObjectPtr<GdkPixbuf>, std::string> rgba_pixbuf(const RgbaImage& image) {
+Result<GObjectPtr<GdkPixbuf>> rgba_pixbuf(const RgbaImage& image) {
   if (auto valid = check_rgba_image(image); !valid) return std::unexpected(valid.error());
   GBytes* bytes = g_bytes_new(image.pixels.data(), image.pixels.size());
   GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,

@@ -4,6 +4,7 @@
 #include <expected>
 #include <string>
 
+#include "base/result.hpp"
 #include "platform/platform.hpp"
 #include "platform/linux/tray/gio_handles.hpp"
 
@@ -12,6 +13,6 @@ namespace zarnu::gtk_tray {
 // Fails for an image whose pixel count does not match its size.
 Status check_rgba_image(const RgbaImage& image);
 
-std::expected<GObjectPtr<GdkPixbuf>, std::string> rgba_pixbuf(const RgbaImage& image);
+Result<GObjectPtr<GdkPixbuf>> rgba_pixbuf(const RgbaImage& image);
 
 }  // namespace zarnu::gtk_tray

@@ -94,7 +94,7 @@ constexpr const char* kMenuXml = R"xml(<node>
 
 constexpr guint32 kMenuRevision = 1;
 
-std::expected<GDBusNodeInfoPtr, std::string> parse_node(const char* xml) {
+Result<GDBusNodeInfoPtr> parse_node(const char* xml) {
   GError* error = nullptr;
   GDBusNodeInfoPtr info(g_dbus_node_info_new_for_xml(xml, &error));
   if (!info) return std::unexpected(take_error_message(error, "bad interface description"));
@@ -173,7 +173,7 @@ bool status_notifier_watcher_present(GDBusConnection* bus) {
 SniItem::SniItem(GDBusConnection* bus, SniConfig config)
     : bus_(G_DBUS_CONNECTION(g_object_ref(bus))), config_(std::move(config)), bus_name_(unique_bus_name()) {}
 
-std::expected<std::unique_ptr<SniItem>, std::string> SniItem::publish(GDBusConnection* bus, SniConfig config) {
+Result<std::unique_ptr<SniItem>> SniItem::publish(GDBusConnection* bus, SniConfig config) {
   if (!bus) return std::unexpected(std::string("no session bus"));
   std::unique_ptr<SniItem> item(new SniItem(bus, std::move(config)));
   if (auto done = item->export_objects(); !done) return std::unexpected(done.error());
@@ -306,7 +306,7 @@ void SniItem::on_item_call(GDBusConnection*, const gchar*, const gchar*, const g
   gint32 x = 0;
   gint32 y = 0;
   if (name == "Activate" || name == "ContextMenu") g_variant_get(parameters, "(ii)", &x, &y);
-  // Answer first: a handler may end the event loop.
+  // Result<Json> first: a handler may end the event loop.
   g_dbus_method_invocation_return_value(invocation, nullptr);
   if (name == "Activate") {
     if (item->config_.on_activate) item->config_.on_activate();

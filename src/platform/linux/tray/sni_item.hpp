@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.hpp"
 #include "platform/platform.hpp"
 #include "platform/linux/tray/gio_handles.hpp"
 
@@ -44,7 +45,7 @@ bool status_notifier_watcher_present(GDBusConnection* bus);
 // the main context that was the thread default at publish time.
 class SniItem {
  public:
-  static std::expected<std::unique_ptr<SniItem>, std::string> publish(GDBusConnection* bus,
+  static Result<std::unique_ptr<SniItem>> publish(GDBusConnection* bus,
                                                                        SniConfig config);
   ~SniItem();
   SniItem(const SniItem&) = delete;

@@ -10,7 +10,7 @@ namespace zarnu::gtk_tray {
 StatusIcon::StatusIcon(TrayParams params)
     : params_(std::move(params)), menu_(params_.menu, params_.on_menu_item) {}
 
-std::expected<std::unique_ptr<StatusIcon>, std::string> StatusIcon::create(TrayParams params) {
+Result<std::unique_ptr<StatusIcon>> StatusIcon::create(TrayParams params) {
   auto pixbuf = rgba_pixbuf(params.icon);
   if (!pixbuf) return std::unexpected(pixbuf.error());
   std::unique_ptr<StatusIcon> icon(new StatusIcon(std::move(params)));

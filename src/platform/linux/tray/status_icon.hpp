@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "platform/platform.hpp"
 #include "platform/linux/tray/gio_handles.hpp"
 #include "platform/linux/tray/popup_menu.hpp"
@@ -15,7 +16,7 @@ namespace zarnu::gtk_tray {
 // The XEmbed system-tray icon, for desktops without a StatusNotifierWatcher.
 class StatusIcon {
  public:
-  static std::expected<std::unique_ptr<StatusIcon>, std::string> create(TrayParams params);
+  static Result<std::unique_ptr<StatusIcon>> create(TrayParams params);
   ~StatusIcon();
   StatusIcon(const StatusIcon&) = delete;
   StatusIcon& operator=(const StatusIcon&) = delete;

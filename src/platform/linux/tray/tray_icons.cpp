@@ -46,7 +46,7 @@ class TrayIcon {
 
 namespace {
 
-std::expected<TrayIcon::Published, std::string> publish(GDBusConnection* bus, const TrayParams& params) {
+Result<TrayIcon::Published> publish(GDBusConnection* bus, const TrayParams& params) {
   TrayIcon::Published published;
   published.menu = std::make_unique<PopupMenu>(params.menu, params.on_menu_item);
   SniConfig config;
@@ -75,7 +75,7 @@ Status TrayIcons::create(TrayParams params) {
   auto icon = std::make_unique<TrayIcon>();
   // A published item keeps its own reference to the bus.
   auto bus = session_bus();
-  std::expected<TrayIcon::Published, std::string> published = std::unexpected(std::string());
+  Result<TrayIcon::Published> published = std::unexpected(std::string());
   if (status_notifier_watcher_present(bus.get())) published = publish(bus.get(), params);
   if (published) {
     icon->form = std::move(*published);

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "platform/platform.hpp"
 
 namespace zarnu::gtk_tray {

@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+
+namespace zarnu {
+
+// A Semantic Versioning 2.0.0 version: MAJOR.MINOR.PATCH, then optionally
+// "-" and the pre-release part, then optionally "+" and the build part.
+struct SemanticVersion {
+  std::uint64_t major = 0;
+  std::uint64_t minor = 0;
+  std::uint64_t patch = 0;
+  std::string pre_release;  // without the "-"
+  std::string build;        // without the "+"
+
+  // The version in its text form, pre-release and build parts included.
+  std::string text() const;
+  friend bool operator==(const SemanticVersion&, const SemanticVersion&) = default;
+};
+
+Result<SemanticVersion> parse_semantic_version(std::string_view text);
+
+}  // namespace zarnu

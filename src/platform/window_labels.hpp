@@ -1,0 +1,9 @@
+#pragma once
+#include <string_view>
+
+namespace zarnu {
+
+// Every cross-feature window operation finds its window by one of these.
+inline constexpr std::string_view kMainWindowLabel = "main";
+
+}  // namespace zarnu

@@ -1,1 +1,0 @@
-// Keeps a target buildable while a folder has no sources yet.
