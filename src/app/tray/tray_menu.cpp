@@ -11,12 +11,9 @@ namespace zarnu {
 
 namespace {
 
-// "باز کردن زارنو", "صفحهٔ دوم", "خروج از زارنو"
-constexpr std::string_view kOpenText =
-    "\xd8\xa8\xd8\xa7\xd8\xb2 \xda\xa9\xd8\xb1\xd8\xaf\xd9\x86 \xd8\xb2\xd8\xa7\xd8\xb1\xd9\x86\xd9\x88";
-constexpr std::string_view kDisplayText = "\xd8\xb5\xd9\x81\xd8\xad\xd9\x87\xd9\x94 \xd8\xaf\xd9\x88\xd9\x85";
-constexpr std::string_view kQuitText =
-    "\xd8\xae\xd8\xb1\xd9\x88\xd8\xac \xd8\xa7\xd8\xb2 \xd8\xb2\xd8\xa7\xd8\xb1\xd9\x86\xd9\x88";
+constexpr std::string_view kOpenText = "باز کردن زارنو";
+constexpr std::string_view kDisplayText = "صفحهٔ دوم";
+constexpr std::string_view kQuitText = "خروج از زارنو";
 
 // Stands where open_display_window is called until the second display exists.
 Status open_display_window(const AppHandle&, const std::string&, const std::optional<std::string>&) {
