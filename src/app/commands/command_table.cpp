@@ -4,6 +4,7 @@
 #include "autostart/autostart_commands.hpp"
 #include "callerid/call_delivery.hpp"
 #include "callerid/caller_id_workers.hpp"
+#include "callerid/serial_port_list.hpp"
 #include "platform/commands/command_args.hpp"
 #include "platform/commands/command_reply.hpp"
 #include "app/commands/dispatch_command.hpp"
@@ -46,6 +47,12 @@ const CommandRow kCommands[] = {
          [](CommandCall& call) {
            reply_result(call.responder, printing::list_printers(),
                         [](const auto& entries) { return printing::to_json(entries); });
+         }},
+    {.name = "list_serial_ports",
+     .on_main_thread =
+         [](CommandCall& call) {
+           reply_result(call.responder, list_serial_ports(),
+                        [](const auto& entries) { return to_json(entries); });
          }},
     {.name = "print_raw",
      .as_task = [](CommandCall call) -> asio::awaitable<void> {
