@@ -179,12 +179,11 @@ TEST_F(XdgAutostart, AFailureOtherThanPermissionIsTheAnswerAndTheUserIsNotTried)
 }
 
 TEST_F(XdgAutostart, AnUnreadableEntryIsAnError) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   std::filesystem::create_directories(root_.path() / "config/autostart");
   write_file(user_entry(), expected_entry());
   std::filesystem::permissions(user_entry(), std::filesystem::perms::none);
-  auto reply = dispatch("get_autostart");
-  EXPECT_EQ(reply.json, Json("Permission denied (os error 13)").dump());
+  const auto denied = std::unexpected(std::string("Permission denied (os error 13)"));
+  EXPECT_EQ(as_unprivileged_user([&] { return get_autostart(*fixture_.app) == denied ? 0 : 1; }), 0);
 }
 
 }  // namespace
