@@ -6,6 +6,8 @@
 #include "app/bridge_wiring.hpp"
 #include "app/deeplink/second_start.hpp"
 #include "app/setup/setup_app.hpp"
+#include "app/setup/start_hidden.hpp"
+#include "autostart/launch_at_login.hpp"
 #include "base/log.hpp"
 #include "callerid/call_delivery.hpp"
 #include "manifest/app_context.hpp"
@@ -105,6 +107,8 @@ void run_with(int argc, char** argv, DesktopBackendFactory create_backend) {
 
   // The application handle that every feature receives.
   auto app = std::make_shared<App>(*backend, context, args);
+  // Launch at login, which starts the app with "--hidden".
+  register_launch_at_login(*app, launch_at_login_entries(context->config, {std::string(kHiddenArgument)}));
   // The shared state records, both empty.
   register_pending_click(*app);
   register_last_call(*app);

@@ -46,6 +46,18 @@ std::optional<std::filesystem::path> user_config_home(const EnvLookup& env) {
   return xdg_home(env, "XDG_CONFIG_HOME", ".config");
 }
 
+std::filesystem::path first_config_dir(const EnvLookup& env) {
+  auto value = env("XDG_CONFIG_DIRS").value_or("");
+  std::string_view rest = value;
+  while (!rest.empty()) {
+    auto end = rest.find(':');
+    std::filesystem::path folder(rest.substr(0, end));
+    if (folder.is_absolute()) return folder;
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+  }
+  return "/etc/xdg";
+}
+
 }  // namespace zarnu::os
 
 namespace zarnu {

@@ -16,6 +16,10 @@ std::optional<std::filesystem::path> user_data_home(const EnvLookup& env = proce
 std::optional<std::filesystem::path> user_state_home(const EnvLookup& env = process_env);
 std::optional<std::filesystem::path> user_config_home(const EnvLookup& env = process_env);
 
+// The first folder of XDG_CONFIG_DIRS that is an absolute path, else /etc/xdg:
+// the machine's configuration, which every user's session reads.
+std::filesystem::path first_config_dir(const EnvLookup& env = process_env);
+
 }  // namespace zarnu::os
 
 namespace zarnu {

@@ -7,4 +7,12 @@ namespace zarnu::os {
 // followed by " (os error N)".
 std::string os_error_text(int error_code);
 
+// A failed system call, for callers that take another way on some codes.
+struct OsError {
+  int code = 0;
+  std::string text;  // os_error_text's
+};
+
+inline OsError os_error(int error_code) { return {error_code, os_error_text(error_code)}; }
+
 }  // namespace zarnu::os

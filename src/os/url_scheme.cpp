@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "os/desktop_entry.hpp"
 #include "os/whole_file.hpp"
 
 namespace zarnu::os {
@@ -9,13 +10,6 @@ namespace zarnu::os {
 namespace {
 
 constexpr std::string_view kDefaultSection = "[Default Applications]";
-
-std::string_view trim(std::string_view text) {
-  auto first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  auto last = text.find_last_not_of(" \t\r");
-  return text.substr(first, last - first + 1);
-}
 
 std::vector<std::string> split_lines(std::string_view text) {
   std::vector<std::string> lines;
@@ -28,28 +22,7 @@ std::vector<std::string> split_lines(std::string_view text) {
   return lines;
 }
 
-bool is_section_header(std::string_view line) { return trim(line).starts_with('['); }
-
-// One argument of an Exec line: double-quoted with the quoting rule's escapes,
-// then "%" and "\" escaped once more for the desktop file's own reading.
-Result<std::string> exec_argument(std::string_view argument) {
-  std::string quoted = "\"";
-  for (char c : argument) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-      return std::unexpected("the path cannot be written into a desktop entry: " + std::string(argument));
-    }
-    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-    quoted += c;
-  }
-  quoted += '"';
-  std::string escaped;
-  for (char c : quoted) {
-    if (c == '\\') escaped += '\\';
-    if (c == '%') escaped += '%';
-    escaped += c;
-  }
-  return escaped;
-}
+bool is_section_header(std::string_view line) { return trim_key_file_text(line).starts_with('['); }
 
 }  // namespace
 
@@ -65,7 +38,7 @@ std::string url_scheme_desktop_id(const UrlSchemeHandler& handler) {
 }
 
 Result<std::string> url_scheme_desktop_entry(const UrlSchemeHandler& handler) {
-  auto program = exec_argument(handler.executable.native());
+  auto program = desktop_exec_argument(handler.executable.native());
   if (!program) return std::unexpected(program.error());
   return "[Desktop Entry]\n"
          "Type=Application\n"
@@ -85,13 +58,13 @@ std::string with_default_application(std::string_view mimeapps, std::string_view
   std::optional<std::size_t> first_header;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (is_section_header(lines[i])) {
-      in_section = trim(lines[i]) == kDefaultSection;
+      in_section = trim_key_file_text(lines[i]) == kDefaultSection;
       if (in_section && !first_header) first_header = i;
       continue;
     }
     if (!in_section) continue;
     auto equals = lines[i].find('=');
-    if (equals != std::string::npos && trim(std::string_view(lines[i]).substr(0, equals)) == mime_type) {
+    if (equals != std::string::npos && trim_key_file_text(std::string_view(lines[i]).substr(0, equals)) == mime_type) {
       lines[i] = entry;
       replaced = true;
     }
@@ -100,7 +73,7 @@ std::string with_default_application(std::string_view mimeapps, std::string_view
     if (first_header) {
       lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*first_header + 1), entry);
     } else {
-      if (!lines.empty() && !trim(lines.back()).empty()) lines.emplace_back();
+      if (!lines.empty() && !trim_key_file_text(lines.back()).empty()) lines.emplace_back();
       lines.emplace_back(kDefaultSection);
       lines.push_back(entry);
     }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "os/current_executable.hpp"
 #include "os/folders.hpp"
 
 namespace zarnu::os {
@@ -25,9 +26,6 @@ struct UrlSchemeFolders {
 
 // The XDG data and config homes; an error when either is unknown.
 Result<UrlSchemeFolders> url_scheme_folders(const EnvLookup& env = process_env);
-
-// The full path of the running program.
-Result<std::filesystem::path> current_executable();
 
 // Writes (or renews) the handler's desktop entry and makes it the default
 // application for "x-scheme-handler/<scheme>" in mimeapps.list, keeping every

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "os/os_error.hpp"
 
 namespace zarnu::os {
 
@@ -17,5 +18,9 @@ Result<std::string> read_whole_file(const std::filesystem::path& path);
 // whose permission bits allow no one to write counts as read-only and is kept,
 // whoever the process runs as. The error is os_error_text's.
 Status write_whole_file(const std::filesystem::path& path, std::string_view bytes);
+
+// The same, keeping the failed call's code beside its text.
+std::expected<void, OsError> write_whole_file_with_code(const std::filesystem::path& path,
+                                                        std::string_view bytes);
 
 }  // namespace zarnu::os

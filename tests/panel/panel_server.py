@@ -43,6 +43,23 @@ window.panel = {
       function (value) { return {ok: true, value: value}; },
       function (error) { return {ok: false, error: error}; });
   },
+  // Runs the commands that the test queues (POST /control {"action": ...}), one
+  // at a time, and reports each answer as "action:<command>"; never returns.
+  serveActions: async function () {
+    for (;;) {
+      var action = null;
+      try {
+        action = await (await fetch("/action", {cache: "no-store"})).json();
+      } catch (error) {
+        action = null;
+      }
+      if (action) {
+        panel.report("action:" + action.command, await panel.call(action.command, action.args));
+      } else {
+        await new Promise(function (resolve) { setTimeout(resolve, 100); });
+      }
+    }
+  },
   // Resolves "answered" or "no answer" after `ms`.
   settlesWithin: function (promise, ms) {
     return Promise.race([

@@ -1,8 +1,10 @@
 // The commands of the panel, one row each, in name order. A row reads its
 // arguments through platform/commands/command_args.hpp, calls its feature's typed
 // function and answers through platform/commands/command_reply.hpp.
+#include "autostart/autostart_commands.hpp"
 #include "callerid/call_delivery.hpp"
 #include "callerid/caller_id_workers.hpp"
+#include "callerid/serial_port_list.hpp"
 #include "platform/commands/command_args.hpp"
 #include "platform/commands/command_reply.hpp"
 #include "app/commands/dispatch_command.hpp"
@@ -29,6 +31,12 @@ const CommandRow kCommands[] = {
            if (!number) return reply_to_command(call.responder, command_error_from_text(number.error()));
            reply_null_or_error(call.responder, callerid_test(command_app_handle(call), *number));
          }},
+    {.name = "get_autostart",
+     .on_main_thread =
+         [](CommandCall& call) {
+           reply_result(call.responder, get_autostart(*command_app_handle(call)),
+                        [](bool on) { return Json(on); });
+         }},
     {.name = "get_settings",
      .on_main_thread =
          [](CommandCall& call) {
@@ -39,6 +47,12 @@ const CommandRow kCommands[] = {
          [](CommandCall& call) {
            reply_result(call.responder, printing::list_printers(),
                         [](const auto& entries) { return printing::to_json(entries); });
+         }},
+    {.name = "list_serial_ports",
+     .on_main_thread =
+         [](CommandCall& call) {
+           reply_result(call.responder, list_serial_ports(),
+                        [](const auto& entries) { return to_json(entries); });
          }},
     {.name = "print_raw",
      .as_task = [](CommandCall call) -> asio::awaitable<void> {
@@ -57,6 +71,14 @@ const CommandRow kCommands[] = {
        const Status printed = co_await std::move(job);
        reply_null_or_error(call.responder, printed);
      }},
+    {.name = "set_autostart",
+     .on_main_thread =
+         [](CommandCall& call) {
+           auto enabled = command_bool_argument(call, "enabled");
+           if (!enabled) return reply_to_command(call.responder, command_error_from_text(enabled.error()));
+           reply_result(call.responder, set_autostart(*command_app_handle(call), *enabled),
+                        [](bool on) { return Json(on); });
+         }},
     {.name = "set_settings",
      .on_main_thread =
          [](CommandCall& call) {

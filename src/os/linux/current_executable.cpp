@@ -1,8 +1,8 @@
-#include <cerrno>
+#include "os/current_executable.hpp"
+
 #include <system_error>
 
 #include "os/os_error.hpp"
-#include "os/url_scheme.hpp"
 
 namespace zarnu::os {
 

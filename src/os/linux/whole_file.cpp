@@ -86,7 +86,9 @@ Result<std::string> read_whole_file(const std::filesystem::path& path) {
   return content;
 }
 
-Status write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
+std::expected<void, OsError> write_whole_file_with_code(const std::filesystem::path& path,
+                                                        std::string_view bytes) {
+  const auto failure = [](int error_code) { return std::unexpected(os_error(error_code)); };
   // The old file decides whether writing is allowed and what mode the new one has.
   struct stat old {};
   const bool exists = ::stat(path.c_str(), &old) == 0;
@@ -116,6 +118,12 @@ Status write_whole_file(const std::filesystem::path& path, std::string_view byte
   auto folder = path.parent_path();
   Descriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.valid()) ::fsync(dir.get());
+  return {};
+}
+
+Status write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
+  auto written = write_whole_file_with_code(path, bytes);
+  if (!written) return std::unexpected(std::move(written.error().text));
   return {};
 }
 
