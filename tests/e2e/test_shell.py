@@ -148,6 +148,24 @@ def window_state(app):
         check(x < 1600 and y < 1000, "a position off every monitor is not applied: %r" % ((x, y),))
 
 
+def late_panel_link(app):
+    """The link that started the app reaches a panel that comes up only after the first 4 s."""
+    with Session(app, scenario="events") as s:
+        s.start_panel("--drop-probes")
+        started = time.monotonic()
+        s.start_app("zarnu-tiv://open/late")
+        wait_for(lambda: s.panel_state()["probes"] >= 1, 15, "the first probe")
+        # Past the 4 s with no page to hand the link to.
+        time.sleep(max(0.0, 5.0 - (time.monotonic() - started)))
+        check(not s.reports("listening"), "the panel was not up yet")
+        s.control_panel(drop_probes=False)
+        s.wait_report("listening", timeout=20)
+        link = s.wait_report("event:deep-link", timeout=10)
+        check(link == {"url": "zarnu-tiv://open/late"}, "the start-up link arrived: %r" % link)
+        time.sleep(0.5)
+        check(len(s.reports("event:deep-link")) == 1, "once: %r" % s.reports("event:deep-link"))
+
+
 def deep_settings(app):
     """A settings.json nested 200,000 levels deep starts the app on the defaults, and the log says so."""
     with Session(app, scenario="remote") as s:
@@ -196,4 +214,4 @@ def bench(app):
 
 if __name__ == "__main__":
     sys.exit(main({f.__name__: f for f in (start_page, offline_retry, bridge, hidden_start, close_hides,
-                                          window_state, deep_settings, bench)}))
+                                          window_state, late_panel_link, deep_settings, bench)}))
