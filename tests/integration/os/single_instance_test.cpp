@@ -179,7 +179,8 @@ TEST_F(SingleInstanceTest, HandOversFromAnotherUserAreRefused) {
 }
 
 TEST_F(SingleInstanceTest, SilentConnectionsDelayNoRealSecondStart) {
-  auto first = claim({"app"});
+  // A limit long enough that the silent ones cannot have been dropped yet.
+  auto first = claim({"app"}, "/", 30s);
   ASSERT_NE(first, nullptr);
   Received received;
   first->on_second_start(received.handler());

@@ -86,7 +86,7 @@ TEST(NetworkPrint, APrinterThatResetsTheConnectionFailsTheJob) {
 }
 
 TEST(NetworkPrint, APrinterThatKeepsItsSideOpenIsWaitedForOnlySoLong) {
-  TcpSink sink(testing::SinkBehaviour{.greeting = "\x12", .hold_open = std::chrono::milliseconds(600)});
+  TcpSink sink(testing::SinkBehaviour{.greeting = "\x12", .hold_open = std::chrono::seconds(1)});
   ASSERT_TRUE(sink.ok());
   const auto bytes = receipt();
   const os::TcpTimeouts timeouts{.close = std::chrono::milliseconds(50)};
