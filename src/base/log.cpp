@@ -25,6 +25,48 @@ void append_two_digits(std::string& out, int value) {
   out.push_back(static_cast<char>('0' + value % 10));
 }
 
+void append_hex_escape(std::string& out, unsigned code) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), kDigits[code % 16]);
+    code /= 16;
+  } while (code != 0);
+  out += "\\u{";
+  out += digits;
+  out += '}';
+}
+
+// A message may carry text from anywhere (a patch key, a path, a page's
+// words); none of it may end the line early or steer a terminal. Control
+// characters, C0 and C1 and DEL, and the Unicode line and paragraph
+// separators are written as escapes; everything else goes through unchanged.
+void append_escaped(std::string& line, std::string_view message) {
+  for (std::size_t i = 0; i < message.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(message[i]);
+    const auto next = [&](std::size_t ahead) {
+      return i + ahead < message.size() ? static_cast<unsigned char>(message[i + ahead]) : 0u;
+    };
+    if (byte == '\n') {
+      line += "\\n";
+    } else if (byte == '\r') {
+      line += "\\r";
+    } else if (byte == '\t') {
+      line += "\\t";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      append_hex_escape(line, byte);
+    } else if (byte == 0xc2 && next(1) >= 0x80 && next(1) <= 0x9f) {
+      append_hex_escape(line, next(1));
+      i += 1;
+    } else if (byte == 0xe2 && next(1) == 0x80 && (next(2) == 0xa8 || next(2) == 0xa9)) {
+      append_hex_escape(line, 0x2000 + next(2) - 0x80);
+      i += 2;
+    } else {
+      line += static_cast<char>(byte);
+    }
+  }
+}
+
 void write_to_stdout(std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
@@ -63,7 +105,7 @@ std::string format_log_line(std::chrono::system_clock::time_point when, LogLevel
   line += "][";
   line += level_name(level);
   line += "] ";
-  line += message;
+  append_escaped(line, message);
   line += '\n';
   return line;
 }

@@ -25,7 +25,9 @@ inline constexpr std::string_view kLogUpdates = "zarnu_desktop_lib::updates";
 void log_message(LogLevel level, std::string_view target, std::string_view message);
 
 // One formatted record: "[date][time][target][LEVEL] message" and a line feed,
-// the time in UTC.
+// the time in UTC. Control characters of the message are escaped ("\n",
+// "\r", "\t", else "\u{1b}" with the code point in hex), so a record is
+// always exactly one line.
 std::string format_log_line(std::chrono::system_clock::time_point when, LogLevel level,
                             std::string_view target, std::string_view message);
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -41,12 +42,19 @@ class SingleInstance {
 Result<std::filesystem::path> single_instance_folder(std::string_view name,
                                                                          const EnvLookup& env = process_env);
 
+// How long the running instance gives one second start, from its connection
+// to its last byte, before it drops it.
+inline constexpr std::chrono::milliseconds kHandOverLimit{2000};
+
 // Becomes the running instance (a SingleInstance), or hands `self` to the one
 // that runs and gives back nullptr; the caller then ends. When the lock is held
 // but no listener answers within about a second, `self` is dropped and nullptr
 // is returned all the same. `name` names the lock and socket files in `folder`.
+// The running instance serves hand-overs side by side, each within
+// `hand_over_limit`, so a stalled one delays no other.
 Result<std::unique_ptr<SingleInstance>> claim_single_instance(
-    const std::filesystem::path& folder, std::string_view name, const SecondStart& self);
+    const std::filesystem::path& folder, std::string_view name, const SecondStart& self,
+    std::chrono::milliseconds hand_over_limit = kHandOverLimit);
 
 // The wire form of a hand-over; exposed for tests.
 std::string encode_second_start(const SecondStart& start);

@@ -13,6 +13,8 @@ namespace zarnu::os {
 struct TcpTimeouts {
   std::chrono::milliseconds connect{5000};
   std::chrono::milliseconds send{10000};
+  // How long the printer has, after the last byte, to close its side.
+  std::chrono::milliseconds close{10000};
 };
 
 // Where an address of the form "host:port" points before any lookup: an IP
@@ -29,9 +31,12 @@ struct HostPort {
 // with "invalid port value".
 Result<HostPort> parse_host_port(std::string_view address);
 
-// Sends every byte to the first address that `address` resolves to and closes
-// the connection without waiting for an answer. Errors are the texts the panel
-// shows for a network printer.
+// Sends every byte to the first address that `address` resolves to, then ends
+// the connection so that nothing is lost: the sending side is shut down and
+// whatever the printer sends is read and dropped until it closes its side (or
+// `close` passes with every byte acknowledged). A reset, or bytes still
+// unacknowledged when the time is up, fail the job. Errors are the texts the
+// panel shows for a network printer.
 Status send_raw_over_tcp(std::string_view address, std::span<const std::uint8_t> bytes,
                          const TcpTimeouts& timeouts = {});
 

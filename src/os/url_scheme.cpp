@@ -1,8 +1,10 @@
 #include "os/url_scheme.hpp"
 
+#include <cerrno>
 #include <vector>
 
 #include "os/desktop_entry.hpp"
+#include "os/os_error.hpp"
 #include "os/whole_file.hpp"
 
 namespace zarnu::os {
@@ -23,6 +25,23 @@ std::vector<std::string> split_lines(std::string_view text) {
 }
 
 bool is_section_header(std::string_view line) { return trim_key_file_text(line).starts_with('['); }
+
+// The file that `path` finally names. Users keep mimeapps.list as a link into
+// their own dotfiles; writing goes to the link's target so the link stays.
+Result<std::filesystem::path> through_links(std::filesystem::path path) {
+  // The same bound as the kernel's own for a chain of links.
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) return path;
+    if (error) return std::unexpected(os_error_text(error.value()));
+    if (status.type() != std::filesystem::file_type::symlink) return path;
+    auto target = std::filesystem::read_symlink(path, error);
+    if (error) return std::unexpected(os_error_text(error.value()));
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  return std::unexpected(os_error_text(ELOOP));
+}
 
 }  // namespace
 
@@ -97,17 +116,18 @@ Status register_url_scheme(const UrlSchemeHandler& handler,
 
   std::filesystem::create_directories(folders.config_home, error);
   if (error) return std::unexpected(error.message());
-  const auto mimeapps_path = folders.config_home / "mimeapps.list";
+  const auto mimeapps_path = through_links(folders.config_home / "mimeapps.list");
+  if (!mimeapps_path) return std::unexpected(mimeapps_path.error());
   std::string mimeapps;
-  if (std::filesystem::exists(mimeapps_path, error)) {
-    auto current = read_whole_file(mimeapps_path);
+  if (std::filesystem::exists(*mimeapps_path, error)) {
+    auto current = read_whole_file(*mimeapps_path);
     if (!current) return std::unexpected(current.error());
     mimeapps = std::move(*current);
   }
   auto renewed = with_default_application(mimeapps, "x-scheme-handler/" + handler.scheme,
                                           url_scheme_desktop_id(handler));
   if (renewed == mimeapps) return {};
-  return write_whole_file(mimeapps_path, renewed);
+  return write_whole_file(*mimeapps_path, renewed);
 }
 
 }  // namespace zarnu::os

@@ -118,6 +118,8 @@ class Platform {
 
   // Events to every page that listens.
   virtual Status emit_event(std::string_view event, const Json& payload) = 0;
+  // Whether the page that window `label` shows listens for `event` now.
+  virtual bool window_listens(std::string_view label, std::string_view event) = 0;
 
   // Notification-area icon.
   virtual Status create_tray_icon(TrayParams params) = 0;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "base/log.hpp"
 #include "os/os_error.hpp"
 #include "os/private_folder.hpp"
 #include "os/whole_file.hpp"
@@ -10,6 +11,14 @@
 #include "settings/settings_codec.hpp"
 
 namespace zarnu {
+
+namespace {
+
+std::string unusable_settings_text(std::string_view cause) {
+  return std::string(kSettingsFileName) + " cannot be used, starting with the default settings: " + std::string(cause);
+}
+
+}  // namespace
 
 Settings SettingsStore::snapshot() const {
   std::lock_guard lock(mutex_);
@@ -50,8 +59,18 @@ std::optional<std::filesystem::path> settings_file_for(const os::EnvLookup& env)
 std::shared_ptr<SettingsStore> load_settings_from(std::optional<std::filesystem::path> file) {
   Settings settings;
   if (file) {
-    if (auto text = os::read_whole_file(*file)) {
-      if (auto read = read_settings(*text)) settings = std::move(*read);
+    // The defaults stand in for a file that cannot be used; the file is left
+    // as it is for the user to look at until the next change replaces it.
+    auto text = os::read_whole_file(*file);
+    std::error_code missing;
+    if (!text && !std::filesystem::exists(*file, missing) && !missing) {
+      // No file yet: the defaults, nothing to say.
+    } else if (!text) {
+      log_message(LogLevel::Warn, kLogLib, unusable_settings_text(text.error()));
+    } else if (auto read = read_settings(*text)) {
+      settings = std::move(*read);
+    } else {
+      log_message(LogLevel::Warn, kLogLib, unusable_settings_text(read.error()));
     }
   }
   return std::make_shared<SettingsStore>(std::move(file), std::move(settings));

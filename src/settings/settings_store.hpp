@@ -47,8 +47,9 @@ Result<Settings> apply_settings_patch(SettingsStore& store, Json patch);
 // when the fallback belongs to someone else. Creates the folder.
 std::optional<std::filesystem::path> settings_file_for(const os::EnvLookup& env = os::process_env);
 
-// Reads the record from the file, falling back to the defaults on any failure,
-// without logging and without touching the file.
+// Reads the record from the file, falling back to the defaults on any failure
+// without touching the file. A file that is there but cannot be read or
+// decoded is named in a warning with the cause; a missing one is not.
 std::shared_ptr<SettingsStore> load_settings_from(std::optional<std::filesystem::path> file);
 
 // The set-up step's loader: settings_file_for, then load_settings_from.

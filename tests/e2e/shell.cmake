@@ -19,7 +19,8 @@ target_link_libraries(zarnu_e2e_close_window PRIVATE PkgConfig::X11)
 if(Python3_Interpreter_FOUND)
   # The benchmark case is run by hand, never by ctest:
   #   python3 tests/e2e/test_shell.py <build>/tests/zarnu-tiv-e2e bench
-  foreach(case IN ITEMS start_page offline_retry bridge hidden_start close_hides window_state)
+  foreach(case IN ITEMS start_page offline_retry bridge hidden_start close_hides window_state late_panel_link
+                     deep_settings)
     add_test(NAME e2e_shell_${case}
              COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/test_shell.py $<TARGET_FILE:zarnu-tiv-e2e> ${case})
     set_tests_properties(e2e_shell_${case} PROPERTIES

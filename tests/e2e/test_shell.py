@@ -148,6 +148,53 @@ def window_state(app):
         check(x < 1600 and y < 1000, "a position off every monitor is not applied: %r" % ((x, y),))
 
 
+def late_panel_link(app):
+    """The link that started the app reaches a panel that comes up only after the first 4 s."""
+    with Session(app, scenario="events") as s:
+        s.start_panel("--drop-probes")
+        started = time.monotonic()
+        s.start_app("zarnu-tiv://open/late")
+        wait_for(lambda: s.panel_state()["probes"] >= 1, 15, "the first probe")
+        # Past the 4 s with no page to hand the link to.
+        time.sleep(max(0.0, 5.0 - (time.monotonic() - started)))
+        check(not s.reports("listening"), "the panel was not up yet")
+        s.control_panel(drop_probes=False)
+        s.wait_report("listening", timeout=20)
+        link = s.wait_report("event:deep-link", timeout=10)
+        check(link == {"url": "zarnu-tiv://open/late"}, "the start-up link arrived: %r" % link)
+        time.sleep(0.5)
+        check(len(s.reports("event:deep-link")) == 1, "once: %r" % s.reports("event:deep-link"))
+
+
+def deep_settings(app):
+    """A settings.json nested 200,000 levels deep starts the app on the defaults, and the log says so."""
+    with Session(app, scenario="remote") as s:
+        os.makedirs(s.data_folder, exist_ok=True)
+        deep = '{"display":' + "[" * 200_000 + "]" * 200_000 + ',"sound":false}'
+        settings_file = os.path.join(s.data_folder, "settings.json")
+        with open(settings_file, "w") as f:
+            f.write(deep)
+        s.start_panel()
+        s.start_app()
+        s.wait_report("loaded")
+        s.control_panel(action={"command": "get_settings"})
+        answer = s.wait_report("action:get_settings")
+        defaults = {"sound": True,
+                    "callerId": {"source": "off", "serialPort": None, "baudRate": 9600, "httpPort": 47115,
+                                 "bringToFront": True},
+                    "printer": {"name": None, "paperMm": 80, "autoPrint": False},
+                    "display": {"monitor": None, "openOnStart": False}}
+        check(answer == {"ok": True, "value": defaults}, "the default settings: %r" % answer)
+        log_file = os.path.join(s.dir, "state", "app.zarnu.tiv.desktop", "logs", "zarnu.log")
+        with open(log_file) as f:
+            log = f.read()
+        check("[zarnu_desktop_lib][WARN] settings.json cannot be used, starting with the default settings: "
+              "JSON nested deeper than 256 levels\n" in log, "the log names the unusable file:\n" + log)
+        with open(settings_file) as f:
+            check(f.read() == deep, "the file is left for the user")
+        check(s.stop_app() == 0, "the app ended cleanly")
+
+
 def bench(app):
     """Figures: start to painted start page, and app_info round trips from the page."""
     with Session(app, scenario="bench") as s:
@@ -167,4 +214,4 @@ def bench(app):
 
 if __name__ == "__main__":
     sys.exit(main({f.__name__: f for f in (start_page, offline_retry, bridge, hidden_start, close_hides,
-                                          window_state, bench)}))
+                                          window_state, late_panel_link, deep_settings, bench)}))

@@ -93,14 +93,26 @@ class LoopbackListener {
   std::uint16_t port_ = 0;
 };
 
+// How a printer stand-in behaves on its connection.
+struct SinkBehaviour {
+  std::string greeting;                      // sent at once on connect, like an automatic status byte
+  std::size_t chunk = 1 << 16;               // bytes taken per read
+  std::chrono::milliseconds pause{0};        // between reads, for a printer that reads slowly
+  std::size_t reset_after = SIZE_MAX;        // resets the connection once this many bytes came
+  std::chrono::milliseconds hold_open{0};    // keeps its side open this long after the peer's end
+};
+
 // A printer stand-in: accepts one connection and keeps every byte until the
 // peer closes, or until the time limit passes.
 class TcpSink {
  public:
-  explicit TcpSink(int family = AF_INET, std::uint16_t port = 0) : listener_(family, 16, port) {
+  explicit TcpSink(int family = AF_INET, std::uint16_t port = 0, SinkBehaviour behaviour = {})
+      : listener_(family, 16, port) {
     if (!listener_.ok()) return;
-    received_ = std::async(std::launch::async, [fd = listener_.fd()] { return receive(fd); });
+    received_ = std::async(std::launch::async,
+                           [fd = listener_.fd(), behaviour = std::move(behaviour)] { return receive(fd, behaviour); });
   }
+  explicit TcpSink(SinkBehaviour behaviour) : TcpSink(AF_INET, 0, std::move(behaviour)) {}
   TcpSink(const TcpSink&) = delete;
   TcpSink& operator=(const TcpSink&) = delete;
   // A test that never connected must not wait out the whole limit.
@@ -121,9 +133,11 @@ class TcpSink {
 
   // Waits for the connection's end (bounded by the sink's own limit).
   Received take() { return received_.get(); }
+  // The connection has ended on the sink's side.
+  bool done() const { return received_.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
 
  private:
-  static Received receive(int listen_fd) {
+  static Received receive(int listen_fd, const SinkBehaviour& behaviour) {
     Received out;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     auto wait_readable = [&](int fd) {
@@ -135,7 +149,9 @@ class TcpSink {
     if (!wait_readable(listen_fd)) return out;
     const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) return out;
-    std::vector<std::uint8_t> buffer(1 << 16);
+    if (!behaviour.greeting.empty())
+      ::send(fd, behaviour.greeting.data(), behaviour.greeting.size(), MSG_NOSIGNAL);
+    std::vector<std::uint8_t> buffer(behaviour.chunk);
     while (wait_readable(fd)) {
       const ssize_t n = ::read(fd, buffer.data(), buffer.size());
       if (n < 0 && errno == EINTR) continue;
@@ -145,7 +161,15 @@ class TcpSink {
       }
       if (out.bytes.empty()) out.first_byte = std::chrono::steady_clock::now();
       out.bytes.insert(out.bytes.end(), buffer.begin(), buffer.begin() + n);
+      if (out.bytes.size() >= behaviour.reset_after) {
+        // Closing with a zero linger time sends a reset instead of an orderly end.
+        const linger abort{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        break;
+      }
+      if (behaviour.pause.count() > 0) std::this_thread::sleep_for(behaviour.pause);
     }
+    if (out.closed && behaviour.hold_open.count() > 0) std::this_thread::sleep_for(behaviour.hold_open);
     ::close(fd);
     return out;
   }

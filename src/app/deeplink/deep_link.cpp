@@ -30,15 +30,29 @@ std::optional<std::string> call_link_number_text(std::string_view link) {
   return path.substr(first, last - first + 1);
 }
 
+namespace {
+
+// The number that a link delivers as a call; none for any other link. `link`
+// is valid UTF-8.
+std::optional<std::string> call_link_number(std::string_view link) {
+  auto text = call_link_number_text(link);
+  if (!text) return std::nullopt;
+  return normalize_phone(*text);
+}
+
+}  // namespace
+
+std::string_view deep_link_event(std::string_view link) {
+  return call_link_number(url_detail::utf8_lossy(link)) ? kCallerIdEvent : kDeepLinkEvent;
+}
+
 void handle_deep_link(const AppHandle& app, std::string_view received) {
   // The text travels to the pages as JSON, which only carries valid UTF-8.
   const std::string link = url_detail::utf8_lossy(received);
-  if (auto text = call_link_number_text(link)) {
-    if (auto number = normalize_phone(*text)) {
-      bool bring_to_front = settings_snapshot(app).caller_id.bring_to_front;
-      deliver_call(app, std::move(*number), kCallLinkSource, bring_to_front);
-      return;
-    }
+  if (auto number = call_link_number(link)) {
+    bool bring_to_front = settings_snapshot(app).caller_id.bring_to_front;
+    deliver_call(app, std::move(*number), kCallLinkSource, bring_to_front);
+    return;
   }
   focus_main_window(app);
   if (app->platform().has_window(kMainWindowLabel)) {

@@ -25,6 +25,10 @@ Json deep_link_payload_to_json(const DeepLinkPayload& payload);
 // panel as "deep-link". Never fails.
 void handle_deep_link(const AppHandle& app, std::string_view link);
 
+// The event that handle_deep_link gives the panel for `link`: "caller-id" for
+// a call link with a number, "deep-link" for any other.
+std::string_view deep_link_event(std::string_view link);
+
 // The number text of a call link: the first "phone" or "number" query pair's
 // value, else the path without its leading and trailing "/". Nothing for a text
 // that is no call link.

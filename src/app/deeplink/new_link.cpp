@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "app/deeplink/deep_link.hpp"
-#include "base/json/json.hpp"
+#include "base/json/read_text.hpp"
 #include "base/url/url.hpp"
 
 namespace zarnu {
@@ -43,10 +43,10 @@ void raise_new_link(App& app, const std::vector<std::string>& links) {
 }
 
 void handle_open_url_event(const AppHandle& app, std::string_view payload) {
-  Json decoded = Json::parse(payload, nullptr, /*allow_exceptions=*/false);
-  if (!decoded.is_array()) return;
+  auto decoded = read_json_text(payload);
+  if (!decoded || !decoded->is_array()) return;
   std::vector<std::string> links;
-  for (const auto& element : decoded) {
+  for (const auto& element : *decoded) {
     if (!element.is_string()) return;
     auto url = url_parse(element.get_ref<const std::string&>());
     if (!url) return;

@@ -1,12 +1,13 @@
 #include "app/deeplink/startup_link.hpp"
 
 #include <system_error>
-#include <thread>
 
+#include "base/log.hpp"
 #include "manifest/app_context.hpp"
 #include "app/deeplink/deep_link.hpp"
 #include "app/deeplink/new_link.hpp"
 #include "os/url_scheme.hpp"
+#include "platform/window_labels.hpp"
 
 namespace zarnu {
 
@@ -25,16 +26,41 @@ void register_url_schemes(const App& app) {
 
 }  // namespace
 
-void deliver_startup_link(AppHandle app, std::string link, const SleepFn& sleep) {
-  if (sleep) {
-    sleep(kStartupLinkDelay);
+void deliver_startup_link(const std::weak_ptr<App>& weak_app, const std::string& link, const std::stop_token& stop,
+                          const StartupLinkTiming& timing) {
+  const auto wait = [&](std::chrono::milliseconds duration) {
+    return timing.wait ? timing.wait(stop, duration) : wait_unless_stopped(stop, duration);
+  };
+  Instant started;
+  if (auto app = weak_app.lock()) {
+    started = app->monotonic_now();
   } else {
-    std::this_thread::sleep_for(kStartupLinkDelay);
+    return;
   }
-  handle_deep_link(app, link);
+  if (!wait(timing.delay)) return;
+  const std::string_view event = deep_link_event(link);
+  for (;;) {
+    {
+      auto app = weak_app.lock();
+      if (!app) return;
+      if (app->platform().window_listens(kMainWindowLabel, event)) {
+        handle_deep_link(app, link);
+        return;
+      }
+      if (app->monotonic_now() - started >= timing.limit) {
+        log_message(LogLevel::Warn, kLogLib,
+                    "start-up link dropped: no page of the main window listened for " + std::string(event) +
+                        " within " +
+                        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(timing.limit).count()) +
+                        " s");
+        return;
+      }
+    }
+    if (!wait(timing.poll)) return;
+  }
 }
 
-Status start_deep_links(const AppHandle& app, SleepFn sleep) {
+Status start_deep_links(const AppHandle& app, StartupLinkTiming timing) {
   listen_for_new_links(*app, [weak = std::weak_ptr<App>(app)](std::string_view payload) {
     if (auto app = weak.lock()) handle_open_url_event(app, payload);
   });
@@ -42,7 +68,12 @@ Status start_deep_links(const AppHandle& app, SleepFn sleep) {
   auto link = find_link_argument(app->args());
   if (!link) return {};
   try {
-    std::thread(deliver_startup_link, app, std::move(*link), std::move(sleep)).detach();
+    auto owner = std::make_shared<StartupLinkWorker>();
+    owner->worker = Worker([weak = std::weak_ptr<App>(app), link = std::move(*link),
+                            timing = std::move(timing)](std::stop_token stop) {
+      deliver_startup_link(weak, link, stop, timing);
+    });
+    app->state().manage(std::move(owner));
   } catch (const std::system_error&) {
     return std::unexpected(std::string("failed to spawn thread"));
   }

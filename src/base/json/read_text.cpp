@@ -1,17 +1,26 @@
 #include "base/json/read_text.hpp"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zarnu {
 namespace {
 
-// Builds the value like the library's own DOM parser, except that an object
-// member is appended rather than looked up, so repeated keys survive.
-class KeepAllMembers : public nlohmann::json_sax<Json> {
+enum class WhenTooDeep { Fail, ReadAsNull };
+
+// Builds the value bottom-up: a container is filled while it is open and only
+// then moved into its parent, so nothing built is ever copied. (The ordered
+// object's own member vector cannot move its elements when it grows, because
+// their keys are const; it is given its members all at once instead.) Every
+// member of an object is kept, repeated keys included.
+class Builder : public nlohmann::json_sax<Json> {
  public:
+  explicit Builder(WhenTooDeep when_too_deep) : when_too_deep_(when_too_deep) {}
+
   Json root;
   std::string error;
+  bool too_deep = false;
 
   bool null() override { return put(Json(nullptr)); }
   bool boolean(bool value) override { return put(Json(value)); }
@@ -23,9 +32,7 @@ class KeepAllMembers : public nlohmann::json_sax<Json> {
 
   bool start_object(std::size_t) override { return open(Json::object()); }
   bool key(string_t& key) override {
-    auto& members = static_cast<Json::object_t::Container&>(open_.back()->get_ref<Json::object_t&>());
-    members.emplace_back(std::move(key), nullptr);
-    slot_ = &members.back().second;
+    if (skipped_ == 0) open_.back().members.emplace_back(std::move(key), nullptr);
     return true;
   }
   bool end_object() override { return close(); }
@@ -42,45 +49,81 @@ class KeepAllMembers : public nlohmann::json_sax<Json> {
   }
 
  private:
-  // Where the next value goes: the root, the member just keyed, or the end of
-  // the innermost array.
-  Json* place() {
-    if (open_.empty()) return &root;
-    Json& container = *open_.back();
-    if (container.is_array()) {
-      container.push_back(nullptr);
-      return &container.back();
-    }
-    return slot_;
-  }
+  struct OpenContainer {
+    Json value;  // an array gets its elements at once; an object waits for `members`
+    std::vector<std::pair<std::string, Json>> members;
+  };
+
   bool put(Json value) {
-    *place() = std::move(value);
-    return true;
-  }
-  bool open(Json empty) {
-    Json* target = place();
-    *target = std::move(empty);
-    open_.push_back(target);
-    return true;
-  }
-  bool close() {
-    open_.pop_back();
+    if (skipped_ > 0) return true;
+    if (open_.empty()) {
+      root = std::move(value);
+      return true;
+    }
+    OpenContainer& container = open_.back();
+    if (container.value.is_array())
+      container.value.get_ref<Json::array_t&>().push_back(std::move(value));
+    else
+      container.members.back().second = std::move(value);
     return true;
   }
 
-  std::vector<Json*> open_;
-  Json* slot_ = nullptr;
+  bool open(Json empty) {
+    if (skipped_ > 0 || open_.size() == kJsonDepthLimit) {
+      if (when_too_deep_ == WhenTooDeep::Fail) {
+        error = json_too_deep_text();
+        return false;
+      }
+      too_deep = true;
+      if (skipped_ == 0) put(Json(nullptr));
+      ++skipped_;
+      return true;
+    }
+    open_.push_back({std::move(empty), {}});
+    return true;
+  }
+
+  bool close() {
+    if (skipped_ > 0) {
+      --skipped_;
+      return true;
+    }
+    OpenContainer done = std::move(open_.back());
+    open_.pop_back();
+    if (done.value.is_object()) {
+      auto& members = static_cast<Json::object_t::Container&>(done.value.get_ref<Json::object_t&>());
+      members.reserve(done.members.size());
+      for (auto& [key, value] : done.members) members.emplace_back(std::move(key), std::move(value));
+    }
+    return put(std::move(done.value));
+  }
+
+  WhenTooDeep when_too_deep_;
+  std::vector<OpenContainer> open_;
+  std::size_t skipped_ = 0;  // containers open below the depth limit, read as one null
 };
+
+Result<JsonEnvelope> read(std::string_view text, WhenTooDeep when_too_deep) {
+  // The library would skip a byte-order mark silently; the text must not hold one.
+  if (text.starts_with("\xEF\xBB\xBF")) return std::unexpected(std::string("expected value at line 1 column 1"));
+  Builder builder(when_too_deep);
+  const bool ok = Json::sax_parse(text.begin(), text.end(), &builder, Json::input_format_t::json, true, false);
+  if (!ok) return std::unexpected(builder.error.empty() ? std::string("invalid JSON text") : builder.error);
+  return JsonEnvelope{std::move(builder.root), builder.too_deep};
+}
 
 }  // namespace
 
-Result<Json> read_json_text(std::string_view text) {
-  // The library would skip a byte-order mark silently; the text must not hold one.
-  if (text.starts_with("\xEF\xBB\xBF")) return std::unexpected(std::string("expected value at line 1 column 1"));
-  KeepAllMembers builder;
-  const bool ok = Json::sax_parse(text.begin(), text.end(), &builder, Json::input_format_t::json, true, false);
-  if (!ok) return std::unexpected(builder.error.empty() ? std::string("invalid JSON text") : builder.error);
-  return std::move(builder.root);
+std::string json_too_deep_text() {
+  return "JSON nested deeper than " + std::to_string(kJsonDepthLimit) + " levels";
 }
+
+Result<Json> read_json_text(std::string_view text) {
+  auto built = read(text, WhenTooDeep::Fail);
+  if (!built) return std::unexpected(std::move(built.error()));
+  return std::move(built->value);
+}
+
+Result<JsonEnvelope> read_json_envelope(std::string_view text) { return read(text, WhenTooDeep::ReadAsNull); }
 
 }  // namespace zarnu

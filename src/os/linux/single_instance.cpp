@@ -6,15 +6,18 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "base/log.hpp"
 #include "os/linux/unique_fd.hpp"
@@ -30,9 +33,10 @@ using namespace std::chrono_literals;
 constexpr int kConnectTries = 40;
 constexpr auto kConnectPause = 25ms;
 constexpr int kAckWaitMs = 10'000;
-constexpr int kReadWaitMs = 2'000;
 constexpr std::uint32_t kMaxMessage = 8 * 1024 * 1024;
 constexpr char kAck = 1;
+// Hand-overs served at once; more wait in the backlog for a free place.
+constexpr std::size_t kMaxClients = 32;
 
 Result<sockaddr_un> socket_address(const std::filesystem::path& path) {
   sockaddr_un address{};
@@ -100,6 +104,9 @@ void hand_over(const sockaddr_un& address, const SecondStart& self) {
     if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) continue;
     // Arguments may carry links; they go to no other user's process.
     if (!same_user_peer(fd.get())) return;
+    // A running instance that stops reading holds this start no longer than its answer may take.
+    const timeval limit{kAckWaitMs / 1000, 0};
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     if (!write_all(fd.get(), framed(encode_second_start(self)))) return;
     char ack = 0;
     read_exactly(fd.get(), &ack, 1, kAckWaitMs);
@@ -111,8 +118,13 @@ void hand_over(const sockaddr_un& address, const SecondStart& self) {
 
 class SingleInstance::Listener {
  public:
-  Listener(UniqueFd lock, UniqueFd socket, UniqueFd stop, std::filesystem::path socket_path)
-      : lock_(std::move(lock)), socket_(std::move(socket)), stop_(std::move(stop)), socket_path_(std::move(socket_path)) {}
+  Listener(UniqueFd lock, UniqueFd socket, UniqueFd stop, std::filesystem::path socket_path,
+           std::chrono::milliseconds hand_over_limit)
+      : lock_(std::move(lock)),
+        socket_(std::move(socket)),
+        stop_(std::move(stop)),
+        socket_path_(std::move(socket_path)),
+        hand_over_limit_(hand_over_limit) {}
 
   ~Listener() {
     if (thread_.joinable()) {
@@ -140,37 +152,90 @@ class SingleInstance::Listener {
   }
 
  private:
+  using Clock = std::chrono::steady_clock;
+
+  // One connection whose hand-over has not come whole yet. It has one
+  // deadline for all of it, however it trickles in.
+  struct Client {
+    UniqueFd fd;
+    Clock::time_point deadline;
+    std::string received;  // the size header, then the payload
+  };
+
+  // Every client is served side by side, so one that stalls holds up no one:
+  // it is dropped at its deadline while the others go on.
   void serve() {
+    std::vector<Client> clients;
     while (true) {
-      pollfd fds[2] = {{socket_.get(), POLLIN, 0}, {stop_.get(), POLLIN, 0}};
-      if (::poll(fds, 2, -1) < 0) {
+      const auto now = Clock::now();
+      std::erase_if(clients, [&](const Client& client) { return client.deadline <= now; });
+
+      std::vector<pollfd> fds;
+      fds.push_back({stop_.get(), POLLIN, 0});
+      // A full house leaves new connections in the backlog until a place is free.
+      const bool accepting = clients.size() < kMaxClients;
+      fds.push_back({accepting ? socket_.get() : -1, POLLIN, 0});
+      int timeout_ms = -1;
+      for (const auto& client : clients) {
+        fds.push_back({client.fd.get(), POLLIN, 0});
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(client.deadline - now).count();
+        timeout_ms = timeout_ms < 0 ? static_cast<int>(left) : std::min(timeout_ms, static_cast<int>(left));
+      }
+      if (::poll(fds.data(), fds.size(), timeout_ms) < 0) {
         if (errno == EINTR) continue;
         return;
       }
-      if (fds[1].revents != 0) return;
-      if (fds[0].revents & POLLIN) {
-        UniqueFd client(::accept4(socket_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-        if (client) take_one(client.get());
+      if (fds[0].revents != 0) return;
+
+      std::vector<Client> going_on;
+      for (std::size_t i = 0; i < clients.size(); ++i) {
+        if (fds[i + 2].revents == 0 || take_more(clients[i])) going_on.push_back(std::move(clients[i]));
+      }
+      clients = std::move(going_on);
+
+      if (fds[1].revents & POLLIN) {
+        UniqueFd client(::accept4(socket_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (!client) continue;
+        if (!same_user_peer(client.get())) {
+          log_message(LogLevel::Warn, kLogLib, "single instance: refused a hand-over from another user");
+          continue;
+        }
+        clients.push_back({std::move(client), Clock::now() + hand_over_limit_, {}});
       }
     }
   }
 
-  void take_one(int client) {
-    if (!same_user_peer(client)) {
-      log_message(LogLevel::Warn, kLogLib, "single instance: refused a hand-over from another user");
-      return;
+  // Reads what the client has sent so far; false once it is done with, whole
+  // or broken.
+  bool take_more(Client& client) {
+    char buffer[65536];
+    for (;;) {
+      const std::size_t wanted = wanted_bytes(client.received);
+      if (wanted == 0) return false;  // an announced size above the limit
+      const ssize_t got = ::read(client.fd.get(), buffer, std::min(sizeof buffer, wanted - client.received.size()));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+      if (got <= 0) return false;
+      client.received.append(buffer, static_cast<std::size_t>(got));
+      if (client.received.size() < 4 || client.received.size() < wanted_bytes(client.received)) continue;
+      auto start = decode_second_start(std::string_view(client.received).substr(4));
+      if (!start) return false;
+      // The second start waits for this byte before it ends; a full buffer
+      // on its side is its own loss.
+      [[maybe_unused]] auto acked = ::send(client.fd.get(), &kAck, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+      deliver(std::move(*start));
+      return false;
     }
-    char header[4];
-    if (!read_exactly(client, header, sizeof(header), kReadWaitMs)) return;
+  }
+
+  // The whole message's length once its header is in (header included); the
+  // header's own length before; 0 for a size above the limit.
+  static std::size_t wanted_bytes(std::string_view received) {
+    if (received.size() < 4) return 4;
     std::uint32_t size = 0;
-    for (int i = 0; i < 4; ++i) size |= std::uint32_t{static_cast<unsigned char>(header[i])} << (8 * i);
-    if (size > kMaxMessage) return;
-    std::string payload(size, '\0');
-    if (!read_exactly(client, payload.data(), payload.size(), kReadWaitMs)) return;
-    auto start = decode_second_start(payload);
-    if (!start) return;
-    write_all(client, std::string_view(&kAck, 1));
-    deliver(std::move(*start));
+    for (int i = 0; i < 4; ++i) size |= std::uint32_t{static_cast<unsigned char>(received[i])} << (8 * i);
+    if (size > kMaxMessage) return 0;
+    return 4 + std::size_t{size};
   }
 
   void deliver(SecondStart start) {
@@ -186,6 +251,7 @@ class SingleInstance::Listener {
   UniqueFd socket_;
   UniqueFd stop_;
   std::filesystem::path socket_path_;
+  std::chrono::milliseconds hand_over_limit_;
   std::mutex mutex_;  // also held while the handler runs, so hand-overs keep their order
   std::function<void(SecondStart)> handler_;
   std::vector<SecondStart> waiting_;
@@ -211,8 +277,9 @@ Result<std::filesystem::path> single_instance_folder(std::string_view name,
   return private_folder_in(temp_folder(), std::string(name) + "-" + std::to_string(::geteuid()));
 }
 
-Result<std::unique_ptr<SingleInstance>> claim_single_instance(
-    const std::filesystem::path& folder, std::string_view name, const SecondStart& self) {
+Result<std::unique_ptr<SingleInstance>> claim_single_instance(const std::filesystem::path& folder,
+                                                              std::string_view name, const SecondStart& self,
+                                                              std::chrono::milliseconds hand_over_limit) {
   const auto socket_path = folder / (std::string(name) + ".sock");
   auto address = socket_address(socket_path);
   if (!address) return std::unexpected(address.error());
@@ -239,7 +306,7 @@ Result<std::unique_ptr<SingleInstance>> claim_single_instance(
   UniqueFd stop(::eventfd(0, EFD_CLOEXEC));
   if (!stop) return std::unexpected(os_error_text(errno));
   auto listener = std::make_unique<SingleInstance::Listener>(std::move(lock), std::move(socket), std::move(stop),
-                                                             socket_path);
+                                                             socket_path, hand_over_limit);
   if (auto started = listener->start(); !started) return std::unexpected(started.error());
   return std::make_unique<SingleInstance>(std::move(listener));
 }

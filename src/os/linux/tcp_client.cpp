@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
@@ -171,6 +173,42 @@ Status send_all(int fd, std::span<const std::uint8_t> bytes) {
   return {};
 }
 
+// Bytes sent but not yet acknowledged by the printer.
+std::optional<int> unacknowledged(int fd) {
+  int pending = 0;
+  if (::ioctl(fd, SIOCOUTQ, &pending) != 0) return std::nullopt;
+  return pending;
+}
+
+// Closing a socket while bytes from the printer lie unread (receipt printers
+// with automatic status send one on connect) makes the kernel reset the
+// connection and throw away whatever it has not delivered yet. So the end of
+// the job is sent as a shutdown of the sending side, and the printer's own
+// bytes are read and dropped until it closes its side: by then it has read
+// every byte of the job. A reset means it did not take them all.
+Status finish_sending(int fd, std::chrono::milliseconds limit) {
+  if (::shutdown(fd, SHUT_WR) != 0) return std::unexpected(os_error_text(errno));
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  char discarded[4096];
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd waiting{fd, POLLIN, 0};
+    const int ready = ::poll(&waiting, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return std::unexpected(os_error_text(errno));
+    if (ready == 0) break;
+    const ssize_t got = ::recv(fd, discarded, sizeof discarded, 0);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got < 0) return std::unexpected(os_error_text(errno));
+    if (got == 0) return {};
+  }
+  // The printer keeps the connection open. Every byte it acknowledged is
+  // with it, and with nothing left unread our close is an orderly one.
+  if (unacknowledged(fd) == 0) return {};
+  return std::unexpected(os_error_text(ETIMEDOUT));
+}
+
 }  // namespace
 
 Result<HostPort> parse_host_port(std::string_view address) {
@@ -191,7 +229,8 @@ Status send_raw_over_tcp(std::string_view address, std::span<const std::uint8_t>
   auto connection = connect_within(*endpoint, timeouts.connect);
   if (!connection) return std::unexpected(connection.error());
   set_send_timeout(connection->get(), timeouts.send);
-  return send_all(connection->get(), bytes);
+  if (auto sent = send_all(connection->get(), bytes); !sent) return sent;
+  return finish_sending(connection->get(), timeouts.close);
 }
 
 }  // namespace zarnu::os

@@ -15,7 +15,11 @@ FakePlatform::FakePlatform()
 std::optional<std::string> FakePlatform::page_message(std::string_view label, std::string_view text,
                                                       std::string_view view_url) {
   auto answer = std::make_shared<std::optional<std::string>>();
-  bridge.receive(label, text, view_url, [answer](const std::string& envelope) { *answer = envelope; });
+  {
+    // The bridge's listeners are read from other threads through window_listens.
+    std::lock_guard lock(mutex);
+    bridge.receive(label, text, view_url, [answer](const std::string& envelope) { *answer = envelope; });
+  }
   return *answer;
 }
 
@@ -152,6 +156,11 @@ Status FakePlatform::emit_event(std::string_view event, const Json& payload) {
   events.push_back({std::string(event), payload});
   bridge.emit(std::nullopt, event, payload);
   return {};
+}
+
+bool FakePlatform::window_listens(std::string_view label, std::string_view event) {
+  std::lock_guard lock(mutex);
+  return bridge.listens(label, event);
 }
 
 Status FakePlatform::create_tray_icon(TrayParams params) {

@@ -91,6 +91,7 @@ class FakePlatform : public Platform {
   Result<std::optional<Monitor>> primary_monitor() override;
 
   Status emit_event(std::string_view event, const Json& payload) override;
+  bool window_listens(std::string_view label, std::string_view event) override;
 
   Status create_tray_icon(TrayParams params) override;
   bool has_tray_icon(std::string_view id) override;

@@ -20,6 +20,13 @@ Status GtkPlatform::emit_event(std::string_view event, const Json& payload) {
   });
 }
 
+bool GtkPlatform::window_listens(std::string_view label, std::string_view event) {
+  auto listening = main_.call([this, label = std::string(label), event = std::string(event)]() -> Result<bool> {
+    return bridge_->listens(label, event);
+  });
+  return listening.value_or(false);
+}
+
 void GtkPlatform::run_script(std::string_view label, const std::string& script) {
   auto* window = find(label);
   if (!window) return;

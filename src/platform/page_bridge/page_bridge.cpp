@@ -1,5 +1,6 @@
 #include "platform/page_bridge/page_bridge.hpp"
 
+#include "base/json/read_text.hpp"
 #include "platform/page_errors.hpp"
 
 namespace zarnu::bridge {
@@ -9,6 +10,11 @@ namespace {
 std::string error_envelope(const std::string& text) { return reply_envelope(CommandReply{false, Json(text).dump()}); }
 
 const std::string kNullEnvelope = reply_envelope(CommandReply{true, "null"});
+
+// A call whose arguments are nested too deep to be read.
+std::string too_deep_args_text(std::string_view command) {
+  return "invalid args for command `" + std::string(command) + "`: " + json_too_deep_text();
+}
 
 }  // namespace
 
@@ -25,6 +31,10 @@ bool PageBridge::receive(std::string_view label, std::string_view text, std::str
   Status allowed = access_check_ ? access_check_(label, view_url, command) : std::unexpected(not_allowed_text(command));
   if (!allowed) {
     reply(error_envelope(allowed.error()));
+    return true;
+  }
+  if (message->too_deep) {
+    reply(error_envelope(too_deep_args_text(command)));
     return true;
   }
   const Json* args = std::get_if<Json>(&message->body);

@@ -66,6 +66,9 @@ class PageBridge {
   // listeners are gone.
   void forget_listeners(std::string_view label) { listeners_.clear(label); }
 
+  // Whether a page of window `label` listens for `event`.
+  bool listens(std::string_view label, std::string_view event) const { return listeners_.listens(label, event); }
+
  private:
   bool serve_event_operation(std::string_view label, std::string_view command, const Json& args,
                              const PageReply& reply);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/json/read_text.hpp"
+
 namespace zarnu::bridge {
 
 namespace {
@@ -116,7 +118,9 @@ std::string page_script(std::string_view key, std::string_view post_expression) 
 }
 
 std::optional<PageMessage> parse_page_message(std::string_view text, std::string_view key) {
-  Json message = Json::parse(text, nullptr, false);
+  auto envelope = read_json_envelope(text);
+  if (!envelope) return std::nullopt;
+  Json& message = envelope->value;
   if (!message.is_object()) return std::nullopt;
   auto given = message.find("key");
   if (given == message.end() || !given->is_string() || !same_key(given->get_ref<const std::string&>(), key))
@@ -126,6 +130,11 @@ std::optional<PageMessage> parse_page_message(std::string_view text, std::string
   auto url = message.find("url");
   if (url == message.end() || !url->is_string()) return std::nullopt;
   PageMessage result{command->get<std::string>(), Json::object(), url->get<std::string>()};
+  // Its body is not read at all; the caller is told why.
+  if (envelope->too_deep) {
+    result.too_deep = true;
+    return result;
+  }
   if (auto raw = message.find("raw"); raw != message.end()) {
     if (!raw->is_array()) return std::nullopt;
     std::vector<std::uint8_t> bytes;

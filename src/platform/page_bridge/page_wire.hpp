@@ -28,6 +28,9 @@ struct PageMessage {
   std::string command;
   std::variant<Json, std::vector<std::uint8_t>> body;
   std::string page_url;  // the sending document's location
+  // Something in the message was nested deeper than any JSON text the
+  // program reads; the body is then left empty and the call is refused.
+  bool too_deep = false;
 };
 
 // The bridge takes a call only while the sending document and the web view's
@@ -36,7 +39,8 @@ struct PageMessage {
 bool same_origin_text(std::string_view page_url, std::string_view view_url);
 
 // Malformed messages and messages without the right key are nothing: the
-// bridge drops them without an answer.
+// bridge drops them without an answer. A message of the right key that is
+// nested too deep is still a message (see PageMessage::too_deep).
 std::optional<PageMessage> parse_page_message(std::string_view text, std::string_view key);
 
 // What the page script's promise settles with.

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "base/json/json.hpp"
+#include "base/json/read_text.hpp"
 
 namespace zarnu {
 
@@ -53,11 +53,11 @@ bool window_state_covers(std::string_view label) { return label != "display"; }
 
 SavedWindowStates parse_window_states(std::string_view text) {
   SavedWindowStates states;
-  Json document = Json::parse(text, nullptr, false);
-  if (!document.is_object()) return states;
-  for (const auto& [label, record] : document.items()) {
+  auto document = read_json_text(text);
+  if (!document || !document->is_object()) return states;
+  for (const auto& [label, record] : document->items()) {
     if (!window_state_covers(label)) continue;
-    if (auto state = state_from_json(record)) states.emplace(label, *state);
+    if (auto state = state_from_json(record)) states.insert_or_assign(label, *state);
   }
   return states;
 }

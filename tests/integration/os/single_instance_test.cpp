@@ -1,6 +1,7 @@
 #include "os/single_instance.hpp"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -43,15 +44,45 @@ class Received {
   std::vector<SecondStart> starts_;
 };
 
+// A hand-over as the second start writes it: its size, then the message.
+std::string framed(const SecondStart& start) {
+  std::string payload = encode_second_start(start);
+  std::string message;
+  for (int shift = 0; shift < 32; shift += 8) message += static_cast<char>((payload.size() >> shift) & 0xff);
+  return message + payload;
+}
+
 class SingleInstanceTest : public ::testing::Test {
  protected:
-  std::unique_ptr<SingleInstance> claim(std::vector<std::string> args, std::string cwd = "/") {
-    auto claimed = claim_single_instance(folder.path(), "app.test", SecondStart{std::move(args), std::move(cwd)});
+  std::unique_ptr<SingleInstance> claim(std::vector<std::string> args, std::string cwd = "/",
+                                        std::chrono::milliseconds hand_over_limit = kHandOverLimit) {
+    auto claimed = claim_single_instance(folder.path(), "app.test", SecondStart{std::move(args), std::move(cwd)},
+                                         hand_over_limit);
     EXPECT_TRUE(claimed) << claimed.error();
     return claimed ? std::move(*claimed) : nullptr;
   }
+  sockaddr_un address() const {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string path = (folder.path() / "app.test.sock").string();
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return address;
+  }
+  // A client of the running instance that sends nothing by itself.
+  int connect_quietly() const {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un to = address();
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof(to)), 0);
+    return fd;
+  }
   testing::TempFolder folder;
 };
+
+// Open, as far as its peer is concerned: nothing to read and no end.
+bool still_open(int fd) {
+  char byte = 0;
+  return ::recv(fd, &byte, 1, MSG_DONTWAIT) < 0 && errno == EAGAIN;
+}
 
 TEST_F(SingleInstanceTest, ASecondClaimHandsItsWholeArgumentListOver) {
   auto first = claim({"/usr/bin/app"});
@@ -90,11 +121,8 @@ TEST_F(SingleInstanceTest, TheNextStartAfterTheFirstEndsRunsAsFirst) {
   // A socket file left behind, as by a process that was killed.
   {
     int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::string path = (folder.path() / "app.test.sock").string();
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    sockaddr_un at = address();
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof(at)), 0);
     ::close(fd);
   }
   auto next = claim({"app"});
@@ -123,14 +151,8 @@ TEST_F(SingleInstanceTest, HandOversFromAnotherUserAreRefused) {
   ::chmod(folder.path().c_str(), 0755);
   ::chmod((folder.path() / "app.test.sock").c_str(), 0777);
 
-  std::string payload = encode_second_start({{"app", "zarnu-tiv://open/x"}, "/"});
-  std::string message;
-  for (int shift = 0; shift < 32; shift += 8) message += static_cast<char>((payload.size() >> shift) & 0xff);
-  message += payload;
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::string path = (folder.path() / "app.test.sock").string();
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const std::string message = framed({{"app", "zarnu-tiv://open/x"}, "/"});
+  const sockaddr_un to = address();
 
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
@@ -138,7 +160,7 @@ TEST_F(SingleInstanceTest, HandOversFromAnotherUserAreRefused) {
     // Exit codes: 2 setup failed, 1 acknowledged (wrong), 0 refused.
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
     int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) ::_exit(2);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof(to)) != 0) ::_exit(2);
     // The listener may close on us before the write: that is a refusal, not a SIGPIPE.
     if (::send(fd, message.data(), message.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(message.size())) ::_exit(0);
     char ack = 0;
@@ -154,6 +176,55 @@ TEST_F(SingleInstanceTest, HandOversFromAnotherUserAreRefused) {
   auto starts = received.wait_for(1);
   ASSERT_EQ(starts.size(), 1u);
   EXPECT_EQ(starts[0].args[1], "mine");
+}
+
+TEST_F(SingleInstanceTest, SilentConnectionsDelayNoRealSecondStart) {
+  // A limit long enough that the silent ones cannot have been dropped yet.
+  auto first = claim({"app"}, "/", 30s);
+  ASSERT_NE(first, nullptr);
+  Received received;
+  first->on_second_start(received.handler());
+  std::vector<int> silent;
+  for (int i = 0; i < 10; ++i) silent.push_back(connect_quietly());
+
+  EXPECT_EQ(claim({"app", "real"}), nullptr);
+  auto starts = received.wait_for(1);
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0].args[1], "real");
+  // Served while every silent one still had its time to run.
+  for (int fd : silent) {
+    EXPECT_TRUE(still_open(fd));
+    ::close(fd);
+  }
+}
+
+TEST_F(SingleInstanceTest, AHandOverThatTricklesInIsCutAtItsOneDeadline) {
+  auto first = claim({"app"}, "/", 300ms);
+  ASSERT_NE(first, nullptr);
+  Received received;
+  first->on_second_start(received.handler());
+
+  // A byte every 100 ms: each comes well within the limit, the whole never does.
+  const std::string message = framed({{"app", "trickled"}, "/"});
+  const int trickler = connect_quietly();
+  std::size_t sent = 0;
+  bool cut = false;
+  while (!cut && sent < message.size()) {
+    cut = ::send(trickler, &message[sent], 1, MSG_NOSIGNAL) != 1;
+    if (!cut) ++sent;
+    // Another second start meanwhile is not held up.
+    if (sent == 2) {
+      EXPECT_EQ(claim({"app", "real"}), nullptr);
+    }
+    pollfd closed{trickler, POLLIN, 0};
+    if (!cut && ::poll(&closed, 1, 100) > 0) cut = !still_open(trickler);
+  }
+  ::close(trickler);
+  EXPECT_TRUE(cut);
+  EXPECT_LT(sent, message.size());
+  auto starts = received.wait_for(1);
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0].args[1], "real");
 }
 
 TEST(SingleInstanceFolder, UsesAPrivateRuntimeFolderElseOneOfItsOwn) {

@@ -81,6 +81,41 @@ TEST_F(UrlSchemeRegistration, ExecQuotesAnyPathAndRefusesLineBreaks) {
   EXPECT_FALSE(std::filesystem::exists(root.path() / "config/mimeapps.list"));
 }
 
+TEST_F(UrlSchemeRegistration, ALinkedListIsWrittenThroughItsLinks) {
+  const auto config = root.path() / "config";
+  const auto dotfiles = root.path() / "dotfiles";
+  std::filesystem::create_directories(config);
+  std::filesystem::create_directories(dotfiles);
+  const std::string mine = "[Default Applications]\ntext/html=browser.desktop\n";
+  write_file(dotfiles / "mimeapps.list", mine);
+  // A relative link to a link with an absolute target.
+  std::filesystem::create_symlink(dotfiles / "mimeapps.list", dotfiles / "current.list");
+  std::filesystem::create_symlink("../dotfiles/current.list", config / "mimeapps.list");
+
+  ASSERT_TRUE(register_url_scheme(handler("/opt/zarnu/zarnu-tiv"), folders()));
+  EXPECT_EQ(std::filesystem::read_symlink(config / "mimeapps.list"), "../dotfiles/current.list");
+  EXPECT_TRUE(std::filesystem::is_symlink(dotfiles / "current.list"));
+  EXPECT_EQ(read_file(dotfiles / "mimeapps.list"),
+            "[Default Applications]\n"
+            "x-scheme-handler/zarnu-tiv=app.zarnu.tiv.desktop-zarnu-tiv-handler.desktop\n"
+            "text/html=browser.desktop\n");
+
+  // A link whose target is not there yet gets its target created.
+  std::filesystem::remove(dotfiles / "mimeapps.list");
+  ASSERT_TRUE(register_url_scheme(handler("/opt/zarnu/zarnu-tiv"), folders()));
+  EXPECT_TRUE(std::filesystem::is_symlink(config / "mimeapps.list"));
+  EXPECT_EQ(read_file(dotfiles / "mimeapps.list"),
+            "[Default Applications]\nx-scheme-handler/zarnu-tiv=app.zarnu.tiv.desktop-zarnu-tiv-handler.desktop\n");
+
+  // A loop of links is an error, and nothing is replaced.
+  std::filesystem::remove(dotfiles / "current.list");
+  std::filesystem::create_symlink("../config/mimeapps.list", dotfiles / "current.list");
+  auto looped = register_url_scheme(handler("/opt/zarnu/zarnu-tiv"), folders());
+  ASSERT_FALSE(looped);
+  EXPECT_EQ(looped.error(), "Too many levels of symbolic links (os error 40)");
+  EXPECT_TRUE(std::filesystem::is_symlink(config / "mimeapps.list"));
+}
+
 TEST(DefaultApplication, AddsTheSectionWhereItIsMissing) {
   EXPECT_EQ(with_default_application("[Added Associations]\na/b=c.desktop", "x/y", "z.desktop"),
             "[Added Associations]\na/b=c.desktop\n\n[Default Applications]\nx/y=z.desktop\n");

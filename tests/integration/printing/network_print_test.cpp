@@ -54,6 +54,49 @@ TEST(NetworkPrint, DeliversExactlyTheBytesToEachAddressForm) {
   }
 }
 
+std::vector<std::uint8_t> four_mib() {
+  std::vector<std::uint8_t> bytes(4 << 20);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + i / 4096);
+  return bytes;
+}
+
+TEST(NetworkPrint, APrinterThatSpeaksFirstAndReadsSlowlyGetsEveryByte) {
+  // A status byte on connect, left unread, used to turn the close into a reset
+  // that threw away whatever the kernel had not delivered yet.
+  TcpSink sink(testing::SinkBehaviour{.greeting = "\x12", .chunk = 16 << 10, .pause = std::chrono::milliseconds(1)});
+  ASSERT_TRUE(sink.ok());
+  const auto bytes = four_mib();
+  auto result = run_raw_print_job("tcp://127.0.0.1:" + std::to_string(sink.port()), bytes);
+  ASSERT_TRUE(result.has_value()) << result.error();
+  auto received = sink.take();
+  EXPECT_TRUE(received.closed);
+  EXPECT_EQ(received.bytes.size(), bytes.size());
+  EXPECT_TRUE(received.bytes == bytes);
+}
+
+TEST(NetworkPrint, APrinterThatResetsTheConnectionFailsTheJob) {
+  TcpSink sink(testing::SinkBehaviour{.greeting = "\x12", .reset_after = 1 << 20});
+  ASSERT_TRUE(sink.ok());
+  auto result = run_raw_print_job("tcp://127.0.0.1:" + std::to_string(sink.port()), four_mib());
+  ASSERT_FALSE(result.has_value());
+  EXPECT_TRUE(result.error() == "Connection reset by peer (os error 104)" ||
+              result.error() == "Broken pipe (os error 32)")
+      << result.error();
+  EXPECT_LT(sink.take().bytes.size(), four_mib().size());
+}
+
+TEST(NetworkPrint, APrinterThatKeepsItsSideOpenIsWaitedForOnlySoLong) {
+  TcpSink sink(testing::SinkBehaviour{.greeting = "\x12", .hold_open = std::chrono::seconds(1)});
+  ASSERT_TRUE(sink.ok());
+  const auto bytes = receipt();
+  const os::TcpTimeouts timeouts{.close = std::chrono::milliseconds(50)};
+  auto result = run_raw_print_job("tcp://127.0.0.1:" + std::to_string(sink.port()), bytes, timeouts);
+  ASSERT_TRUE(result.has_value()) << result.error();
+  // Answered while the printer still held the connection, with every byte acknowledged.
+  EXPECT_FALSE(sink.done());
+  EXPECT_EQ(sink.take().bytes, bytes);
+}
+
 TEST(NetworkPrint, UsesPort9100WhenNoneIsGiven) {
   TcpSink sink(AF_INET, 9100);
   if (!sink.ok()) GTEST_SKIP() << "port 9100 on 127.0.0.1 is taken";

@@ -70,13 +70,21 @@ TEST(SettingsLoad, MissingFileGivesDefaultsAndCreatesOnlyTheFolder) {
   EXPECT_EQ(read_file(folder / "settings.json"), pretty(Settings{}));
 }
 
-TEST(SettingsLoad, UndecodableFilesGiveDefaultsAndStayUntilTheNextWrite) {
+// A file nested far beyond any real one, with one more member after the deep
+// value: once the end of every start.
+std::string hugely_nested_settings() {
+  return R"({"display":)" + std::string(200'000, '[') + std::string(200'000, ']') + R"(,"sound":false})";
+}
+
+TEST(SettingsLoad, UndecodableFilesGiveDefaultsAWarningAndStayUntilTheNextWrite) {
+  const std::string deep = hugely_nested_settings();
   const std::string_view bad_files[] = {
       "\xEF\xBB\xBF{\"sound\":false}", R"({"sound":false,"sound":false})", R"({"sound":null})",
-      "", "{\"sound\":false} x", "{\"printer\":{\"name\":\"\xFF\"}}",
+      "", "{\"sound\":false} x", "{\"printer\":{\"name\":\"\xFF\"}}", deep,
   };
+  const std::string warning = "[zarnu_desktop_lib][WARN] settings.json cannot be used, starting with the default settings: ";
   for (std::string_view bad : bad_files) {
-    SCOPED_TRACE(bad);
+    SCOPED_TRACE(bad.substr(0, 40));
     TempFolder data;
     const auto file = data.path() / "settings.json";
     write_file(file, std::string(bad));
@@ -85,13 +93,27 @@ TEST(SettingsLoad, UndecodableFilesGiveDefaultsAndStayUntilTheNextWrite) {
     auto store = load_settings_from(file);
 
     EXPECT_EQ(store->snapshot(), Settings{});
-    EXPECT_TRUE(log.lines().empty());
+    auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(warning), std::string::npos) << lines[0];
+    if (bad == deep) {
+      EXPECT_TRUE(lines[0].ends_with(warning + "JSON nested deeper than 256 levels\n")) << lines[0];
+    }
     EXPECT_EQ(read_file(file), bad);
     ASSERT_TRUE(apply_settings_patch(*store, Json::parse(R"({"display":{"openOnStart":true}})")).has_value());
     Settings expected;
     expected.display.open_on_start = true;
     EXPECT_EQ(read_file(file), pretty(expected));
   }
+
+  // One that cannot be read at all says so too.
+  TempFolder data;
+  std::filesystem::create_directory(data.path() / "settings.json");
+  testing::LogCapture log;
+  EXPECT_EQ(load_settings_from(data.path() / "settings.json")->snapshot(), Settings{});
+  EXPECT_EQ(log.count(kLogLib, "WARN",
+                      "settings.json cannot be used, starting with the default settings: Is a directory (os error 21)"),
+            1u);
 }
 
 TEST(SettingsLoad, ReadsAWrittenFile) {

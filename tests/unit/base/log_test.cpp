@@ -17,6 +17,7 @@ using testing::read_file;
 using testing::TempFolder;
 using testing::write_file;
 using namespace std::chrono;
+using namespace std::string_view_literals;
 
 // 2026-01-31 08:05:09 UTC
 constexpr sys_seconds kFixedTime = sys_days{2026y / January / 31} + 8h + 5min + 9s;
@@ -42,6 +43,28 @@ TEST(Log, LineHasUtcStampTargetAndLevelEvenInAnotherTimeZone) {
             "[2026-01-31][08:05:09][zarnu_desktop_lib::callerid][ERROR] x\n");
   unsetenv("TZ");
   tzset();
+}
+
+TEST(Log, ControlCharactersInAMessageAreEscapedSoARecordStaysOneLine) {
+  struct Case {
+    std::string_view message;
+    std::string_view written;
+  };
+  const Case cases[] = {
+      {"settings changed: a\n[2026-01-31][08:05:09][zarnu_desktop_lib][WARN] forged",
+       "settings changed: a\\n[2026-01-31][08:05:09][zarnu_desktop_lib][WARN] forged"},
+      {"cr\r tab\t nul\0x"sv, "cr\\r tab\\t nul\\u{0}x"},
+      {"esc\x1b[2J del\x7f bell\x07", "esc\\u{1b}[2J del\\u{7f} bell\\u{7}"},
+      // C1 controls and the Unicode line and paragraph separators, as UTF-8.
+      {"nel\u0085 csi\u009b ls\u2028 ps\u2029", "nel\\u{85} csi\\u{9b} ls\\u{2028} ps\\u{2029}"},
+      // Everything else is untouched: Persian, backslashes, quotes, other UTF-8 and stray bytes.
+      {"چاپگر «x» \\n \"q\" \u00a0 \xff", "چاپگر «x» \\n \"q\" \u00a0 \xff"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(format_log_line(kFixedTime, LogLevel::Info, kLogLib, c.message),
+              "[2026-01-31][08:05:09][zarnu_desktop_lib][INFO] " + std::string(c.written) + "\n")
+        << c.message;
+  }
 }
 
 TEST(Log, InfoWarnErrorReachFileThenConsoleAndDebugTraceNowhere) {

@@ -74,6 +74,9 @@ TEST_F(SetSettings, PatchTable) {
          s.printer.name = "چاپگر";
        }),
        false},
+      // A key cannot break the log line.
+      {R"({"a\nb\u001b[2J":1,"sound":false})", "a\\nb\\u{1b}[2J,sound", with([](Settings& s) { s.sound = false; }),
+       false},
       {"[]", "", Settings{}, false},
       {"[false]", "", with([](Settings& s) { s.sound = false; }), false},
       {"null", "", std::unexpected("invalid settings: invalid type: null, expected struct Settings"), false},

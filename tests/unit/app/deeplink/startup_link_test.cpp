@@ -1,13 +1,16 @@
 #include "app/deeplink/startup_link.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <future>
 #include <thread>
 
 #include "os/url_scheme.hpp"
-#include "unit/app/deeplink/deep_link_fixture.hpp"
+#include "support/eventually.hpp"
+#include "support/log_capture.hpp"
 #include "support/temp_folder.hpp"
+#include "unit/app/deeplink/deep_link_fixture.hpp"
 
 namespace zarnu {
 namespace {
@@ -15,15 +18,114 @@ namespace {
 using namespace std::chrono_literals;
 using testing::DeepLinkFixture;
 
-TEST_F(DeepLinkFixture, StartupLinkIsHandledAfterItsWait) {
+constexpr std::string_view kView = "https://panel.test/";
+
+// The start-up link's timing run on a clock of its own: each wait moves the
+// clock on at once, and `at_each_wait` lets the world change meanwhile.
+class StartupLinkTimingTest : public DeepLinkFixture {
+ protected:
+  StartupLinkTimingTest() {
+    auto context = std::make_shared<AppContext>();
+    context->config = app_config();
+    app = std::make_shared<App>(platform, context, std::vector<std::string>{"/opt/zarnu/zarnu-tiv"},
+                                [this] { return Instant{} + std::chrono::milliseconds(now_ms.load()); });
+    register_last_call(*app);
+    platform->bridge.set_access_check([](std::string_view, std::string_view, std::string_view) { return Status{}; });
+  }
+
+  StartupLinkTiming timing() {
+    StartupLinkTiming t;
+    t.wait = [this](const std::stop_token& stop, std::chrono::milliseconds duration) {
+      if (stop.stop_requested()) return false;
+      waits.push_back(duration);
+      now_ms += duration.count();
+      if (at_each_wait) at_each_wait();
+      return !stop.stop_requested();
+    };
+    return t;
+  }
+
+  // A page of the main window starts listening for `event`.
+  void page_listens(std::string_view event) {
+    static int id = 0;
+    auto reply = platform->page_message(
+        "main",
+        Json{{"key", testing::kFakeBridgeKey}, {"cmd", "event:listen"}, {"url", kView},
+             {"args", {{"event", event}, {"id", ++id}}}}
+            .dump(),
+        kView);
+    ASSERT_EQ(reply, R"({"ok":true,"value":null})");
+  }
+
+  std::chrono::milliseconds waited() const {
+    std::chrono::milliseconds total{0};
+    for (auto w : waits) total += w;
+    return total;
+  }
+
+  std::atomic<std::int64_t> now_ms{0};
   std::vector<std::chrono::milliseconds> waits;
-  deliver_startup_link(app, "zarnu-tiv://call?phone=09121234567",
-                       [&](std::chrono::milliseconds wait) {
-                         waits.push_back(wait);
-                         EXPECT_TRUE(events().empty());
-                       });
+  std::function<void()> at_each_wait;
+};
+
+TEST_F(StartupLinkTimingTest, AListeningPageGetsTheLinkAfterTheFourSeconds) {
+  page_listens("deep-link");
+  at_each_wait = [&] { EXPECT_TRUE(events().empty()); };
+  deliver_startup_link(app, "zarnu-tiv://open/x", {}, timing());
   EXPECT_EQ(waits, std::vector<std::chrono::milliseconds>{4000ms});
-  EXPECT_EQ(events(), std::vector<std::string>{caller_id(kN)});
+  EXPECT_EQ(events(), std::vector<std::string>{deep_link("zarnu-tiv://open/x")});
+}
+
+TEST_F(StartupLinkTimingTest, ASlowPanelGetsTheLinkOnceItsPageListensForThatEvent) {
+  struct Case {
+    std::string link;
+    std::string event;
+    std::string delivered;
+  };
+  const Case cases[] = {
+      {"zarnu-tiv://open/x", "deep-link", deep_link("zarnu-tiv://open/x")},
+      {"zarnu-tiv://call?phone=09121234567", "caller-id", caller_id(kN)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link);
+    platform->events.clear();
+    platform->bridge.forget_listeners("main");
+    waits.clear();
+    now_ms = 0;
+    // The other event's listener does not count; this one's comes at 9 s.
+    page_listens(c.event == "deep-link" ? "caller-id" : "deep-link");
+    at_each_wait = [&] {
+      EXPECT_TRUE(events().empty());
+      if (now_ms == 9000) page_listens(c.event);
+    };
+    deliver_startup_link(app, c.link, {}, timing());
+    EXPECT_EQ(waited(), 9000ms);
+    EXPECT_EQ(waits.front(), 4000ms);
+    EXPECT_EQ(events(), std::vector<std::string>{c.delivered});
+  }
+}
+
+TEST_F(StartupLinkTimingTest, ALinkNoPageListensForIsDroppedAtTheLimitAndLogged) {
+  testing::LogCapture log;
+  deliver_startup_link(app, "zarnu-tiv://open/x", {}, timing());
+  EXPECT_EQ(waited(), 120000ms);
+  EXPECT_TRUE(events().empty());
+  EXPECT_EQ(focus_count(), 0);
+  EXPECT_EQ(log.count(kLogLib, "WARN",
+                      "start-up link dropped: no page of the main window listened for deep-link within 120 s"),
+            1u);
+}
+
+TEST_F(StartupLinkTimingTest, AStopEndsTheWaitWithoutHandingOnOrLogging) {
+  testing::LogCapture log;
+  std::stop_source stop;
+  at_each_wait = [&] {
+    if (now_ms == 6000) stop.request_stop();
+  };
+  deliver_startup_link(app, "zarnu-tiv://open/x", stop.get_token(), timing());
+  EXPECT_EQ(waited(), 6000ms);
+  EXPECT_TRUE(events().empty());
+  EXPECT_TRUE(log.lines().empty());
 }
 
 // Points the XDG homes at a temporary tree for the life of the object.
@@ -51,26 +153,37 @@ class XdgHomes {
   std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
 
-class StartDeepLinks : public DeepLinkFixture {
+class StartDeepLinks : public StartupLinkTimingTest {
  protected:
   void start_with(std::vector<std::string> args) {
     auto context = std::make_shared<AppContext>();
     context->config = app_config();
-    app = std::make_shared<App>(platform, context, std::move(args));
+    app = std::make_shared<App>(platform, context, std::move(args),
+                                [this] { return Instant{} + std::chrono::milliseconds(now_ms.load()); });
     register_last_call(*app);
+  }
+  bool worker_running() {
+    auto owner = app->state().try_get<StartupLinkWorker>();
+    return owner && owner->worker.running();
   }
   testing::TempFolder root;
   XdgHomes homes{root.path()};
 };
 
-TEST_F(StartDeepLinks, ListensRegistersAndHandsTheFirstLinkToAThread) {
+TEST_F(StartDeepLinks, ListensRegistersAndHandsTheFirstLinkToAWorkerOfTheApp) {
   start_with({"/opt/zarnu/zarnu-tiv", "--hidden", "zarnu-tiv://open/first", "zarnu-tiv://open/second"});
-  std::promise<std::chrono::milliseconds> waited;
-  ASSERT_TRUE(start_deep_links(app, [&](std::chrono::milliseconds wait) { waited.set_value(wait); }));
-  auto wait = waited.get_future();
+  page_listens("deep-link");
+  std::promise<std::chrono::milliseconds> first_wait;
+  auto t = timing();
+  t.wait = [&, clocked = t.wait](const std::stop_token& stop, std::chrono::milliseconds duration) {
+    if (waits.empty()) first_wait.set_value(duration);
+    return clocked(stop, duration);
+  };
+  ASSERT_TRUE(start_deep_links(app, std::move(t)));
+  auto wait = first_wait.get_future();
   ASSERT_EQ(wait.wait_for(10s), std::future_status::ready);
   EXPECT_EQ(wait.get(), 4000ms);
-  for (int i = 0; i < 1000 && events().empty(); ++i) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(testing::eventually([&] { return !worker_running(); }));
   EXPECT_EQ(events(), std::vector<std::string>{deep_link("zarnu-tiv://open/first")});
 
   // Subscribed: the pass-through of a second start reaches handle_deep_link.
@@ -84,12 +197,31 @@ TEST_F(StartDeepLinks, ListensRegistersAndHandsTheFirstLinkToAThread) {
             std::string::npos);
 }
 
-TEST_F(StartDeepLinks, NoLinkArgumentStartsNoThread) {
+TEST_F(StartDeepLinks, TheAppStopsAWaitingWorkerWhenItGoes) {
+  start_with({"/opt/zarnu/zarnu-tiv", "zarnu-tiv://open/first"});
+  // A wait that would outlast the test, ended only by the stop.
+  std::promise<void> waiting;
+  StartupLinkTiming endless;
+  endless.wait = [&](const std::stop_token& stop, std::chrono::milliseconds) {
+    waiting.set_value();
+    return wait_unless_stopped(stop, std::chrono::hours(1));
+  };
+  ASSERT_TRUE(start_deep_links(app, std::move(endless)));
+  ASSERT_EQ(waiting.get_future().wait_for(10s), std::future_status::ready);
+  ASSERT_TRUE(worker_running());
+  auto owner = app->state().try_get<StartupLinkWorker>();
+  std::weak_ptr<StartupLinkWorker> watched = owner;
+  owner.reset();
+  app.reset();
+  EXPECT_TRUE(watched.expired());
+  EXPECT_TRUE(events().empty());
+}
+
+TEST_F(StartDeepLinks, NoLinkArgumentStartsNoWorker) {
   start_with({"/opt/zarnu/zarnu-tiv", "ZARNU-TIV://call?phone=09121234567"});
-  bool slept = false;
-  ASSERT_TRUE(start_deep_links(app, [&](std::chrono::milliseconds) { slept = true; }));
-  std::this_thread::sleep_for(20ms);
-  EXPECT_FALSE(slept);
+  ASSERT_TRUE(start_deep_links(app, timing()));
+  EXPECT_EQ(app->state().try_get<StartupLinkWorker>(), nullptr);
+  EXPECT_TRUE(waits.empty());
   EXPECT_TRUE(events().empty());
 }
 

@@ -52,6 +52,13 @@ TEST(WindowStateFile, RoundTripsAndSkipsWhatItCannotUse) {
       R"("display":{"width":800,"height":600,"x":1,"y":2,"maximized":false}})");
   ASSERT_EQ(mixed.size(), 1u);
   EXPECT_EQ(mixed.at("main"), (SavedWindowState{800, 600, 1, 2, false}));
+
+  // A file nested beyond any real one, with a record after the deep value,
+  // is unreadable as a whole rather than the end of the process.
+  std::string deep = R"({"main":{"width":800,"height":600,"x":1,"y":2,"maximized":false},"x":)";
+  deep += std::string(100'000, '[') + std::string(100'000, ']');
+  deep += R"(,"other":{"width":800,"height":600,"x":1,"y":2,"maximized":false}})";
+  EXPECT_TRUE(parse_window_states(deep).empty());
 }
 
 TEST(WindowStateRestore, PositionOnlyWhenACornerIsOnAConnectedMonitor) {
