@@ -8,6 +8,8 @@
 #include "app/commands/dispatch_command.hpp"
 #include "platform/focus_main.hpp"
 #include "identity/app_info.hpp"
+#include "notify/chime.hpp"
+#include "notify/notify.hpp"
 #include "printing/print_raw.hpp"
 #include "printing/printer_list.hpp"
 #include "settings/settings_commands.hpp"
@@ -39,6 +41,13 @@ const CommandRow kCommands[] = {
          [](CommandCall& call) {
            reply_result(call.responder, printing::list_printers(),
                         [](const auto& entries) { return printing::to_json(entries); });
+         }},
+    {.name = "notify",
+     .on_main_thread =
+         [](CommandCall& call) {
+           auto input = command_argument<NotifyInput>(call, "input", decode_notify_input);
+           if (!input) return reply_to_command(call.responder, command_error_from_text(input.error()));
+           reply_null_or_error(call.responder, notify(command_app_handle(call), *input, start_chime));
          }},
     {.name = "print_raw",
      .as_task = [](CommandCall call) -> asio::awaitable<void> {
