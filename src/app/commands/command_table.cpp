@@ -8,6 +8,7 @@
 #include "app/commands/dispatch_command.hpp"
 #include "platform/focus_main.hpp"
 #include "identity/app_info.hpp"
+#include "notify/badge.hpp"
 #include "notify/chime.hpp"
 #include "notify/notify.hpp"
 #include "printing/print_raw.hpp"
@@ -66,6 +67,14 @@ const CommandRow kCommands[] = {
        const Status printed = co_await std::move(job);
        reply_null_or_error(call.responder, printed);
      }},
+    {.name = "set_badge",
+     .on_main_thread =
+         [](CommandCall& call) {
+           auto count = command_u32_argument(call, "count");
+           if (!count) return reply_to_command(call.responder, command_error_from_text(count.error()));
+           set_badge(command_app_handle(call), *count);
+           reply_null_or_error(call.responder, {});
+         }},
     {.name = "set_settings",
      .on_main_thread =
          [](CommandCall& call) {
