@@ -53,6 +53,7 @@ class Session:
         self.panel_port = None
         self.app = None
         self.app_log = None
+        self.window_manager = None
 
     # -- set-up -----------------------------------------------------------
     def __enter__(self):
@@ -109,6 +110,13 @@ class Session:
             "GDK_BACKEND": "x11",
             "LIBGL_ALWAYS_SOFTWARE": "1",
         })
+
+    def start_window_manager(self):
+        """Openbox on the display, so that focus and stacking are real."""
+        self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout, 10,
+                 "the window manager")
 
     def _start_bus(self):
         out = subprocess.run(["dbus-launch", "--sh-syntax"], env=self.env, capture_output=True, text=True,
@@ -264,6 +272,7 @@ class Session:
         if self.app:
             self._stop(self.app)
         self._stop(self.panel)
+        self._stop(self.window_manager)
         if self.dbus_pid:
             try:
                 os.kill(self.dbus_pid, signal.SIGTERM)
