@@ -39,8 +39,10 @@ class Notify : public ::testing::Test {
     params.visible = visible;
     params.focused = focused;
     ASSERT_TRUE(platform().create_window(params));
-    platform().set_window_event_hook("main", [app = fixture.app](std::string_view, WindowEvent event) {
-      on_main_window_event(app, event);
+    // Weakly, as the set-up step does: the platform belongs to the application.
+    platform().set_window_event_hook("main", [weak = std::weak_ptr<App>(fixture.app)](std::string_view,
+                                                                                      WindowEvent event) {
+      if (auto app = weak.lock()) on_main_window_event(app, event);
     });
   }
   void use_settings(bool sound) {
