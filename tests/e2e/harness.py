@@ -6,6 +6,7 @@ the session ends. Nothing listens anywhere but on loopback.
 """
 import json
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -36,6 +37,13 @@ def wait_for(predicate, timeout, what, interval=0.05):
         if time.monotonic() > deadline:
             raise Failure("timed out waiting for " + what)
         time.sleep(interval)
+
+
+def read_line(process, timeout, what):
+    """The next line a helper process prints, without its line end."""
+    ready, _, _ = select.select([process.stdout], [], [], timeout)
+    check(ready, "timed out waiting for " + what)
+    return process.stdout.readline().strip()
 
 
 class Session:
@@ -221,6 +229,13 @@ class Session:
         if check_result and result.returncode != 0:
             raise Failure("%s failed: %s" % (command[0], result.stderr))
         return result
+
+    def gdbus(self, *args):
+        """A method call on the session's bus; gdbus's printed reply."""
+        result = subprocess.run(["gdbus", "call", "--session", *args], env=self.env, capture_output=True,
+                                text=True, timeout=10)
+        check(result.returncode == 0, "gdbus %s failed: %s" % (args, result.stderr))
+        return result.stdout
 
     def visible_windows(self, name="."):
         result = self.x("xdotool", "search", "--onlyvisible", "--name", name)

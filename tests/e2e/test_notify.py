@@ -14,7 +14,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Failure, Session, check, main, wait_for  # noqa: E402
+from harness import Session, check, main, read_line, wait_for  # noqa: E402
 
 MAIN_TITLE = "\u0632\u0627\u0631\u0646\u0648"  # the first word of the main window's title
 # "زارنو کسب‌وکار", the plain tooltip; gdbus prints the zero-width non-joiner escaped.
@@ -40,12 +40,6 @@ def act(s, command, args=None, timeout=30):
 def listen(s, event):
     s.control_panel(action={"listen": event})
     s.wait_report("listening:" + event)
-
-
-def read_line(process, timeout, what):
-    ready, _, _ = select.select([process.stdout], [], [], timeout)
-    check(ready, "timed out waiting for " + what)
-    return process.stdout.readline().strip()
 
 
 class Helper:
@@ -76,21 +70,14 @@ def tray_watcher(s):
     return Helper(s, os.environ["ZARNU_E2E_SNI_WATCHER"])
 
 
-def gdbus(s, *args):
-    result = subprocess.run(["gdbus", "call", "--session", *args], env=s.env, capture_output=True, text=True,
-                            timeout=10)
-    check(result.returncode == 0, "gdbus %s failed: %s" % (args, result.stderr))
-    return result.stdout
-
-
 def tray_tooltip(s, item):
-    return gdbus(s, "--dest", item, "--object-path", "/StatusNotifierItem", "--method",
-                 "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "ToolTip")
+    return s.gdbus("--dest", item, "--object-path", "/StatusNotifierItem", "--method",
+                   "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "ToolTip")
 
 
 def tray_click(s, item):
-    gdbus(s, "--dest", item, "--object-path", "/StatusNotifierItem", "--method",
-          "org.kde.StatusNotifierItem.Activate", "0", "0")
+    s.gdbus("--dest", item, "--object-path", "/StatusNotifierItem", "--method",
+            "org.kde.StatusNotifierItem.Activate", "0", "0")
 
 
 def window_icons(s, window):
