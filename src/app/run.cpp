@@ -104,6 +104,7 @@ void run_with(int argc, char** argv, DesktopBackendFactory create_backend) {
   });
   if (!built) fatal("unable to create thread with 8MiB stack");
   *context_slot = context;
+  if (context->default_window_icon) platform.set_default_window_icon(*context->default_window_icon);
 
   // The application handle that every feature receives.
   auto app = std::make_shared<App>(*backend, context, args);

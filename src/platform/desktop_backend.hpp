@@ -29,6 +29,8 @@ class DesktopBackend : public Platform {
   virtual bridge::PageBridge& page_bridge() = 0;
   // Keeps size, position and maximised state of the windows in `file`.
   virtual void enable_window_state(std::optional<std::filesystem::path> file) = 0;
+  // The icon of every window created without one of its own.
+  virtual void set_default_window_icon(const RgbaImage& icon) = 0;
   // Runs `setup` once the loop is ready, then the loop until exit is asked
   // for; the window states are written after the loop. Returns the exit code.
   virtual int run_event_loop(std::function<Status()> setup,

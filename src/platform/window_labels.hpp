@@ -5,5 +5,7 @@ namespace zarnu {
 
 // Every cross-feature window operation finds its window by one of these.
 inline constexpr std::string_view kMainWindowLabel = "main";
+// The one notification-area icon.
+inline constexpr std::string_view kTrayIconId = "main";
 
 }  // namespace zarnu

@@ -6,6 +6,7 @@ the session ends. Nothing listens anywhere but on loopback.
 """
 import json
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -38,6 +39,13 @@ def wait_for(predicate, timeout, what, interval=0.05):
         time.sleep(interval)
 
 
+def read_line(process, timeout, what):
+    """The next line a helper process prints, without its line end."""
+    ready, _, _ = select.select([process.stdout], [], [], timeout)
+    check(ready, "timed out waiting for " + what)
+    return process.stdout.readline().strip()
+
+
 class Session:
     """One private desktop. Use as a context manager."""
 
@@ -53,6 +61,7 @@ class Session:
         self.panel_port = None
         self.app = None
         self.app_log = None
+        self.window_manager = None
 
     # -- set-up -----------------------------------------------------------
     def __enter__(self):
@@ -109,6 +118,13 @@ class Session:
             "GDK_BACKEND": "x11",
             "LIBGL_ALWAYS_SOFTWARE": "1",
         })
+
+    def start_window_manager(self):
+        """Openbox on the display, so that focus and stacking are real."""
+        self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout, 10,
+                 "the window manager")
 
     def _start_bus(self):
         out = subprocess.run(["dbus-launch", "--sh-syntax"], env=self.env, capture_output=True, text=True,
@@ -214,6 +230,13 @@ class Session:
             raise Failure("%s failed: %s" % (command[0], result.stderr))
         return result
 
+    def gdbus(self, *args):
+        """A method call on the session's bus; gdbus's printed reply."""
+        result = subprocess.run(["gdbus", "call", "--session", *args], env=self.env, capture_output=True,
+                                text=True, timeout=10)
+        check(result.returncode == 0, "gdbus %s failed: %s" % (args, result.stderr))
+        return result.stdout
+
     def visible_windows(self, name="."):
         result = self.x("xdotool", "search", "--onlyvisible", "--name", name)
         return [int(w) for w in result.stdout.split()]
@@ -264,6 +287,7 @@ class Session:
         if self.app:
             self._stop(self.app)
         self._stop(self.panel)
+        self._stop(self.window_manager)
         if self.dbus_pid:
             try:
                 os.kill(self.dbus_pid, signal.SIGTERM)

@@ -2,13 +2,12 @@
 """End-to-end tests of single instance, deep links and the notification-area icon.
 Usage: test_tray.py <executable> <case>"""
 import os
-import select
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Failure, Session, check, main, wait_for  # noqa: E402
+from harness import Failure, Session, check, main, read_line, wait_for  # noqa: E402
 
 MAIN_TITLE = "\u0632\u0627\u0631\u0646\u0648"  # the first word of the main window's title
 NUMBER = "09121234567"
@@ -52,19 +51,6 @@ def second_start_shows(app):
         check(not s.reports("event:deep-link"), "no deep-link")
 
 
-def gdbus(s, *args):
-    result = subprocess.run(["gdbus", "call", "--session", *args], env=s.env, capture_output=True, text=True,
-                            timeout=10)
-    check(result.returncode == 0, "gdbus %s failed: %s" % (args, result.stderr))
-    return result.stdout
-
-
-def read_line(process, timeout, what):
-    ready, _, _ = select.select([process.stdout], [], [], timeout)
-    check(ready, "timed out waiting for " + what)
-    return process.stdout.readline().strip()
-
-
 def tray_click_and_quit(app):
     """The icon's left click shows the window; "quit" ends with 0 and saves the window state."""
     with Session(app, scenario="events") as s:
@@ -79,18 +65,18 @@ def tray_click_and_quit(app):
             s.wait_report("loaded")
             check(not s.visible_windows(MAIN_TITLE), "the window starts hidden")
 
-            tooltip = gdbus(s, "--dest", item, "--object-path", "/StatusNotifierItem", "--method",
-                            "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "ToolTip")
+            tooltip = s.gdbus("--dest", item, "--object-path", "/StatusNotifierItem", "--method",
+                              "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "ToolTip")
             check(MAIN_TITLE in tooltip, "the tooltip is the title: %r" % tooltip)
 
-            gdbus(s, "--dest", item, "--object-path", "/StatusNotifierItem", "--method",
-                  "org.kde.StatusNotifierItem.Activate", "0", "0")
+            s.gdbus("--dest", item, "--object-path", "/StatusNotifierItem", "--method",
+                    "org.kde.StatusNotifierItem.Activate", "0", "0")
             wait_for(lambda: s.visible_windows(MAIN_TITLE), 10, "the left click to show the window")
 
             state_file = os.path.join(s.data_folder, ".window-state.json")
             check(not os.path.exists(state_file), "nothing saved before the loop ends")
-            gdbus(s, "--dest", item, "--object-path", "/MenuBar", "--method", "com.canonical.dbusmenu.Event",
-                  "4", "clicked", "<''>", "0")
+            s.gdbus("--dest", item, "--object-path", "/MenuBar", "--method", "com.canonical.dbusmenu.Event",
+                    "4", "clicked", "<''>", "0")
             try:
                 code = s.app.wait(15)
             except subprocess.TimeoutExpired:

@@ -53,7 +53,11 @@ window.panel = {
       } catch (error) {
         action = null;
       }
-      if (action) {
+      if (action && action.listen) {
+        var name = action.listen;
+        await window.zarnu.listen(name, function (event) { panel.report("event:" + name, event.payload); });
+        panel.report("listening:" + name, true);
+      } else if (action) {
         panel.report("action:" + action.command, await panel.call(action.command, action.args));
       } else {
         await new Promise(function (resolve) { setTimeout(resolve, 100); });

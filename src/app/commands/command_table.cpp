@@ -10,6 +10,9 @@
 #include "app/commands/dispatch_command.hpp"
 #include "platform/focus_main.hpp"
 #include "identity/app_info.hpp"
+#include "notify/badge.hpp"
+#include "notify/chime.hpp"
+#include "notify/notify.hpp"
 #include "printing/print_raw.hpp"
 #include "printing/printer_list.hpp"
 #include "settings/settings_commands.hpp"
@@ -54,6 +57,13 @@ const CommandRow kCommands[] = {
            reply_result(call.responder, list_serial_ports(),
                         [](const auto& entries) { return to_json(entries); });
          }},
+    {.name = "notify",
+     .on_main_thread =
+         [](CommandCall& call) {
+           auto input = command_argument<NotifyInput>(call, "input", decode_notify_input);
+           if (!input) return reply_to_command(call.responder, command_error_from_text(input.error()));
+           reply_null_or_error(call.responder, notify(command_app_handle(call), *input, start_chime));
+         }},
     {.name = "print_raw",
      .as_task = [](CommandCall call) -> asio::awaitable<void> {
        auto printer = command_text_argument(call, "printer");
@@ -78,6 +88,14 @@ const CommandRow kCommands[] = {
            if (!enabled) return reply_to_command(call.responder, command_error_from_text(enabled.error()));
            reply_result(call.responder, set_autostart(*command_app_handle(call), *enabled),
                         [](bool on) { return Json(on); });
+         }},
+    {.name = "set_badge",
+     .on_main_thread =
+         [](CommandCall& call) {
+           auto count = command_u32_argument(call, "count");
+           if (!count) return reply_to_command(call.responder, command_error_from_text(count.error()));
+           set_badge(command_app_handle(call), *count);
+           reply_null_or_error(call.responder, {});
          }},
     {.name = "set_settings",
      .on_main_thread =

@@ -2,13 +2,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/identity.hpp"
 #include "platform/platform.hpp"
 #include "platform/window_labels.hpp"
 
 namespace zarnu {
 
-// A zero-width non-joiner (U+200C) joins the two halves of the second word.
-inline constexpr std::string_view kMainWindowTitle = "زارنو کسب\u200cوکار";
+inline constexpr std::string_view kMainWindowTitle = kProductTitle;
 
 // "window.__ZARNU_TARGET__ = {};" with the panel address as a JSON string.
 std::string page_global_script(std::string_view panel_url);

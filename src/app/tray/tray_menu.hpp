@@ -4,10 +4,10 @@
 #include "base/result.hpp"
 #include "platform/app.hpp"
 #include "platform/platform.hpp"
+#include "platform/window_labels.hpp"
 
 namespace zarnu {
 
-inline constexpr std::string_view kTrayIconId = "main";
 inline constexpr std::string_view kTrayOpenItem = "open";
 inline constexpr std::string_view kTrayDisplayItem = "display";
 inline constexpr std::string_view kTrayQuitItem = "quit";

@@ -50,7 +50,8 @@ inline constexpr const char* kLocalScheme = "zarnu-app";
 // call is carried there and waited for. The members are defined by concept:
 // gtk_platform.cpp (loop and window events), gtk_windows.cpp (window
 // operations), gtk_monitors.cpp, gtk_page_bridge.cpp (messages to and from
-// pages), gtk_assets.cpp (the embedded origin), gtk_notifications.cpp.
+// pages), gtk_assets.cpp (the embedded origin), gtk_notifications.cpp,
+// gtk_window_icons.cpp (the default icon and the taskbar dot).
 class GtkPlatform final : public DesktopBackend {
  public:
   // Initialises GTK; fails when no display can be opened.
@@ -62,6 +63,7 @@ class GtkPlatform final : public DesktopBackend {
   // Wiring done once by `run` before the loop starts.
   bridge::PageBridge& page_bridge() override { return *bridge_; }
   void enable_window_state(std::optional<std::filesystem::path> file) override;
+  void set_default_window_icon(const RgbaImage& icon) override;
   int run_event_loop(std::function<Status()> setup,
                      std::function<void(const std::string&)> on_setup_error) override;
 

@@ -157,12 +157,6 @@ Status GtkPlatform::set_window_size(std::string_view label, PhysicalSize size) {
   });
 }
 
-Status GtkPlatform::set_overlay_icon(std::string_view label, const std::optional<RgbaImage>&) {
-  return on_window(label, [](NativeWindow&) -> Status {
-    return std::unexpected(std::string("the overlay icon is not available on this desktop yet"));
-  });
-}
-
 void GtkPlatform::set_window_event_hook(std::string_view label, WindowEventHook hook) {
   (void)on_window(label, [hook = std::move(hook)](NativeWindow& window) mutable -> Status {
     window.hook() = std::move(hook);
