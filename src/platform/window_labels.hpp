@@ -5,5 +5,6 @@ namespace zarnu {
 
 // Every cross-feature window operation finds its window by one of these.
 inline constexpr std::string_view kMainWindowLabel = "main";
+inline constexpr std::string_view kDisplayWindowLabel = "display";
 
 }  // namespace zarnu
