@@ -6,8 +6,11 @@
 #include "platform/commands/command_args.hpp"
 #include "platform/commands/command_reply.hpp"
 #include "app/commands/dispatch_command.hpp"
+#include "display/display_window.hpp"
+#include "display/monitor_list.hpp"
 #include "platform/focus_main.hpp"
 #include "identity/app_info.hpp"
+#include "identity/user_agent.hpp"
 #include "printing/print_raw.hpp"
 #include "printing/printer_list.hpp"
 #include "settings/settings_commands.hpp"
@@ -29,16 +32,36 @@ const CommandRow kCommands[] = {
            if (!number) return reply_to_command(call.responder, command_error_from_text(number.error()));
            reply_null_or_error(call.responder, callerid_test(command_app_handle(call), *number));
          }},
+    {.name = "close_display",
+     .on_main_thread =
+         [](CommandCall& call) {
+           display::close_display(command_app_handle(call));
+           reply_null_or_error(call.responder, {});
+         }},
     {.name = "get_settings",
      .on_main_thread =
          [](CommandCall& call) {
            reply_to_command(call.responder, command_success(get_settings(command_app_handle(call))));
+         }},
+    {.name = "list_monitors",
+     .on_main_thread =
+         [](CommandCall& call) {
+           reply_result(call.responder, display::list_monitors(command_app_handle(call)),
+                        [](const auto& entries) { return display::to_json(entries); });
          }},
     {.name = "list_printers",
      .on_main_thread =
          [](CommandCall& call) {
            reply_result(call.responder, printing::list_printers(),
                         [](const auto& entries) { return printing::to_json(entries); });
+         }},
+    {.name = "open_display",
+     .on_main_thread =
+         [](CommandCall& call) {
+           auto monitor = command_optional_text_argument(call, "monitor");
+           if (!monitor) return reply_to_command(call.responder, command_error_from_text(monitor.error()));
+           auto app = command_app_handle(call);
+           reply_null_or_error(call.responder, display::open_display_window(app, user_agent(app), *monitor));
          }},
     {.name = "print_raw",
      .as_task = [](CommandCall call) -> asio::awaitable<void> {

@@ -5,7 +5,7 @@
 #include "identity/user_agent.hpp"
 #include "base/log.hpp"
 #include "app/setup/main_window.hpp"
-#include "settings/settings_store.hpp"
+#include "display/display_window.hpp"
 
 namespace zarnu {
 
@@ -17,19 +17,6 @@ constexpr std::string_view kOpenText =
 constexpr std::string_view kDisplayText = "\xd8\xb5\xd9\x81\xd8\xad\xd9\x87\xd9\x94 \xd8\xaf\xd9\x88\xd9\x85";
 constexpr std::string_view kQuitText =
     "\xd8\xae\xd8\xb1\xd9\x88\xd8\xac \xd8\xa7\xd8\xb2 \xd8\xb2\xd8\xa7\xd8\xb1\xd9\x86\xd9\x88";
-
-// Stands where open_display_window is called until the second display exists.
-Status open_display_window(const AppHandle&, const std::string&, const std::optional<std::string>&) {
-  return std::unexpected(std::string("the second display is not available"));
-}
-
-void open_second_display(const AppHandle& app) {
-  std::optional<std::string> monitor = settings_snapshot(app).display.monitor;
-  const std::string& agent = user_agent(app);
-  if (auto opened = open_display_window(app, agent, monitor); !opened) {
-    log_message(LogLevel::Warn, kLogLib, "second screen: " + opened.error());
-  }
-}
 
 }  // namespace
 
@@ -59,7 +46,7 @@ void handle_tray_menu_event(const AppHandle& app, std::string_view item_id) {
   if (item_id == kTrayOpenItem) {
     focus_main_window(app);
   } else if (item_id == kTrayDisplayItem) {
-    open_second_display(app);
+    display::open_display_on_setting(app, user_agent(app));
   } else if (item_id == kTrayQuitItem) {
     app->platform().exit(0);
   }
