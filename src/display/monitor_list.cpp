@@ -5,20 +5,9 @@
 
 namespace zarnu::display {
 
-Json to_json(const MonitorEntry& entry) {
-  Json json = Json::object();
-  json["id"] = entry.id;
-  json["name"] = entry.name;
-  json["width"] = entry.width;
-  json["height"] = entry.height;
-  json["primary"] = entry.primary;
-  return json;
-}
-
-Json to_json(const std::vector<MonitorEntry>& entries) {
-  Json json = Json::array();
-  for (const auto& entry : entries) json.push_back(to_json(entry));
-  return json;
+void to_json(Json& json, const MonitorEntry& entry) {
+  json = Json{{"id", entry.id}, {"name", entry.name}, {"width", entry.width}, {"height", entry.height},
+              {"primary", entry.primary}};
 }
 
 std::optional<std::string> primary_key(Platform& platform) {

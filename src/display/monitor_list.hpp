@@ -26,8 +26,8 @@ struct MonitorEntry {
   friend bool operator==(const MonitorEntry&, const MonitorEntry&) = default;
 };
 
-Json to_json(const MonitorEntry& entry);
-Json to_json(const std::vector<MonitorEntry>& entries);
+// The JSON object, keys in the order above; a list of entries converts to an array.
+void to_json(Json& json, const MonitorEntry& entry);
 
 // The key of the monitor the platform calls primary; nothing when the query
 // fails or knows no primary monitor (neither is an error).

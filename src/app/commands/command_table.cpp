@@ -47,7 +47,7 @@ const CommandRow kCommands[] = {
      .on_main_thread =
          [](CommandCall& call) {
            reply_result(call.responder, display::list_monitors(command_app_handle(call)),
-                        [](const auto& entries) { return display::to_json(entries); });
+                        [](const auto& entries) { return Json(entries); });
          }},
     {.name = "list_printers",
      .on_main_thread =
