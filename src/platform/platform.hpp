@@ -24,6 +24,17 @@ struct PhysicalSize {
   std::uint32_t height = 0;
 };
 
+// Logical pixels with their fractions: the window system gets them as they are.
+struct LogicalPosition {
+  double x = 0;
+  double y = 0;
+};
+
+struct LogicalSize {
+  double width = 0;
+  double height = 0;
+};
+
 struct Monitor {
   std::optional<std::string> name;
   PhysicalPosition position;
@@ -41,11 +52,14 @@ struct WindowParams {
   std::optional<PhysicalSize> inner_size;
   std::optional<PhysicalSize> min_inner_size;
   std::optional<PhysicalPosition> position;  // physical pixels
+  // Placement in logical pixels; when given, they win over `position` and `inner_size`.
+  std::optional<LogicalPosition> logical_position;
+  std::optional<LogicalSize> logical_inner_size;
   bool visible = true;
   bool centered = false;
   bool fullscreen = false;
   bool decorations = true;
-  bool focused = true;
+  bool focused = true;  // false: neither the window nor its web view takes the input focus
 };
 
 // What pages may read of a window. Positions and sizes are physical pixels;
@@ -108,8 +122,8 @@ class Platform {
   virtual Result<bool> window_is_visible(std::string_view label) = 0;
   virtual Result<bool> window_is_focused(std::string_view label) = 0;
   virtual Status set_window_fullscreen(std::string_view label, bool fullscreen) = 0;
-  virtual Status set_window_position(std::string_view label, PhysicalPosition position) = 0;
-  virtual Status set_window_size(std::string_view label, PhysicalSize size) = 0;
+  virtual Status set_window_position(std::string_view label, LogicalPosition position) = 0;
+  virtual Status set_window_size(std::string_view label, LogicalSize size) = 0;  // inner size
   virtual Status set_overlay_icon(std::string_view label, const std::optional<RgbaImage>& icon) = 0;
   virtual void set_window_event_hook(std::string_view label, WindowEventHook hook) = 0;
   virtual void prevent_close(std::string_view label) = 0;

@@ -5,7 +5,7 @@ for trying the app by hand (scripts/run-dev.sh).
 Pages call the app through window.zarnu and post what they saw to /report;
 tests read the reports back from /reports. The page at "/" runs the scenario
 script chosen with --scenario (or POST /control {"scenario": name}); scenarios
-live in tests/panel/scenarios/<name>.js.
+live in tests/panel/scenarios/<name>.js. "/display" is the second display's page.
 
 Usage: panel_server.py [--port N] [--port-file PATH] [--scenario NAME] [--drop-probes]
 With --port 0 (the default) a free port is chosen; it is printed on the first
@@ -28,6 +28,29 @@ PAGE = """<!doctype html>
 <script src="/panel.js"></script>
 <script src="/scenario.js"></script>
 </body></html>
+"""
+
+# The second display's page, the same for every scenario.
+DISPLAY_PAGE = """<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>Test panel display</title>
+<style>html,body{margin:0;height:100%;background:#20307a;color:#fff;font:20px sans-serif}</style>
+</head><body><h1>display</h1>
+<script src="/panel.js"></script>
+<script src="/display.js"></script>
+</body></html>
+"""
+
+# Reports what the display page sees, then the answer of one command it calls.
+DISPLAY_JS = """
+(async function () {
+  panel.report("display:loaded", {
+    href: location.href,
+    bridge: typeof window.zarnu === "object" && typeof window.zarnu.invoke === "function",
+    target: window.__ZARNU_TARGET__ === undefined ? null : window.__ZARNU_TARGET__,
+    userAgent: navigator.userAgent
+  });
+  if (window.zarnu) panel.report("display:list_monitors", await panel.call("list_monitors"));
+})();
 """
 
 # Helpers every scenario can use.
@@ -81,6 +104,7 @@ class State:
         self.reports = []
         self.probes = 0
         self.pages = 0
+        self.display_pages = 0
         self.drop_probes = False
         self.actions = []
 
@@ -117,6 +141,12 @@ def make_handler(state):
                 with state.lock:
                     state.pages += 1
                 self.send(200, PAGE, "text/html; charset=utf-8")
+            elif path == "/display":
+                with state.lock:
+                    state.display_pages += 1
+                self.send(200, DISPLAY_PAGE, "text/html; charset=utf-8")
+            elif path == "/display.js":
+                self.send(200, DISPLAY_JS, "text/javascript")
             elif path == "/panel.js":
                 self.send(200, PANEL_JS, "text/javascript")
             elif path == "/scenario.js":
@@ -134,7 +164,8 @@ def make_handler(state):
                 self.send(200, json.dumps(action), "application/json")
             elif path == "/reports":
                 with state.lock:
-                    body = json.dumps({"reports": state.reports, "probes": state.probes, "pages": state.pages})
+                    body = json.dumps({"reports": state.reports, "probes": state.probes, "pages": state.pages,
+                                       "display_pages": state.display_pages})
                 self.send(200, body, "application/json")
             else:
                 self.send(404, "not found")

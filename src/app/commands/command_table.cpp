@@ -8,8 +8,11 @@
 #include "platform/commands/command_args.hpp"
 #include "platform/commands/command_reply.hpp"
 #include "app/commands/dispatch_command.hpp"
+#include "display/display_window.hpp"
+#include "display/monitor_list.hpp"
 #include "platform/focus_main.hpp"
 #include "identity/app_info.hpp"
+#include "identity/user_agent.hpp"
 #include "notify/badge.hpp"
 #include "notify/chime.hpp"
 #include "notify/notify.hpp"
@@ -34,6 +37,12 @@ const CommandRow kCommands[] = {
            if (!number) return reply_to_command(call.responder, command_error_from_text(number.error()));
            reply_null_or_error(call.responder, callerid_test(command_app_handle(call), *number));
          }},
+    {.name = "close_display",
+     .on_main_thread =
+         [](CommandCall& call) {
+           display::close_display(command_app_handle(call));
+           reply_null_or_error(call.responder, {});
+         }},
     {.name = "get_autostart",
      .on_main_thread =
          [](CommandCall& call) {
@@ -44,6 +53,12 @@ const CommandRow kCommands[] = {
      .on_main_thread =
          [](CommandCall& call) {
            reply_to_command(call.responder, command_success(get_settings(command_app_handle(call))));
+         }},
+    {.name = "list_monitors",
+     .on_main_thread =
+         [](CommandCall& call) {
+           reply_result(call.responder, display::list_monitors(command_app_handle(call)),
+                        [](const auto& entries) { return Json(entries); });
          }},
     {.name = "list_printers",
      .on_main_thread =
@@ -63,6 +78,14 @@ const CommandRow kCommands[] = {
            auto input = command_argument<NotifyInput>(call, "input", decode_notify_input);
            if (!input) return reply_to_command(call.responder, command_error_from_text(input.error()));
            reply_null_or_error(call.responder, notify(command_app_handle(call), *input, start_chime));
+         }},
+    {.name = "open_display",
+     .on_main_thread =
+         [](CommandCall& call) {
+           auto monitor = command_optional_text_argument(call, "monitor");
+           if (!monitor) return reply_to_command(call.responder, command_error_from_text(monitor.error()));
+           auto app = command_app_handle(call);
+           reply_null_or_error(call.responder, display::open_display_window(app, user_agent(app), *monitor));
          }},
     {.name = "print_raw",
      .as_task = [](CommandCall call) -> asio::awaitable<void> {

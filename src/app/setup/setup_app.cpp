@@ -3,6 +3,7 @@
 #include "build_config.hpp"
 #include "callerid/caller_id_workers.hpp"
 #include "app/deeplink/startup_link.hpp"
+#include "display/display_at_start.hpp"
 #include "identity/user_agent.hpp"
 #include "app/setup/main_window.hpp"
 #include "app/setup/start_hidden.hpp"
@@ -34,8 +35,9 @@ Status setup_app(const AppHandle& app) {
   // Listens for new links, renews the URL scheme, starts the start-up link's thread.
   if (auto links = start_deep_links(app); !links) return links;
 
+  // Starts even on a hidden start.
   if (settings.display.open_on_start) {
-    // Second display at start: not built yet.
+    if (auto started = display::start_display_at_start(app, user_agent(app)); !started) return started;
   }
 
   // Background update loop: not built yet.

@@ -5,7 +5,7 @@
 #include "identity/user_agent.hpp"
 #include "base/log.hpp"
 #include "app/setup/main_window.hpp"
-#include "settings/settings_store.hpp"
+#include "display/display_window.hpp"
 
 namespace zarnu {
 
@@ -14,19 +14,6 @@ namespace {
 constexpr std::string_view kOpenText = "باز کردن زارنو";
 constexpr std::string_view kDisplayText = "صفحهٔ دوم";
 constexpr std::string_view kQuitText = "خروج از زارنو";
-
-// Stands where open_display_window is called until the second display exists.
-Status open_display_window(const AppHandle&, const std::string&, const std::optional<std::string>&) {
-  return std::unexpected(std::string("the second display is not available"));
-}
-
-void open_second_display(const AppHandle& app) {
-  std::optional<std::string> monitor = settings_snapshot(app).display.monitor;
-  const std::string& agent = user_agent(app);
-  if (auto opened = open_display_window(app, agent, monitor); !opened) {
-    log_message(LogLevel::Warn, kLogLib, "second screen: " + opened.error());
-  }
-}
 
 }  // namespace
 
@@ -56,7 +43,7 @@ void handle_tray_menu_event(const AppHandle& app, std::string_view item_id) {
   if (item_id == kTrayOpenItem) {
     focus_main_window(app);
   } else if (item_id == kTrayDisplayItem) {
-    open_second_display(app);
+    display::open_display_on_setting(app, user_agent(app));
   } else if (item_id == kTrayQuitItem) {
     app->platform().exit(0);
   }

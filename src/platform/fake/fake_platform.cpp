@@ -31,9 +31,11 @@ FakePlatform::FakeWindow* FakePlatform::find(std::string_view label) {
 Status FakePlatform::with_window(std::string_view label, std::string_view verb,
                                  const std::function<void(FakeWindow&)>& change) {
   std::lock_guard lock(mutex);
-  calls.push_back(std::string(verb) + " " + std::string(label));
+  std::string call = std::string(verb) + " " + std::string(label);
+  calls.push_back(call);
   auto* window = find(label);
   if (!window) return std::unexpected(no_window_text(label));
+  if (failing_calls.contains(call)) return std::unexpected(call + " failed");
   change(*window);
   return {};
 }
@@ -78,6 +80,8 @@ Status FakePlatform::create_window(const WindowParams& params) {
   window.focused = params.visible && params.focused;
   window.fullscreen = params.fullscreen;
   window.position = params.position;
+  window.logical_position = params.logical_position;
+  window.logical_size = params.logical_inner_size;
   windows.emplace(params.label, std::move(window));
   return {};
 }
@@ -104,8 +108,10 @@ Status FakePlatform::focus_window(std::string_view label) {
 }
 Status FakePlatform::destroy_window(std::string_view label) {
   std::lock_guard lock(mutex);
-  calls.push_back("destroy " + std::string(label));
+  std::string call = "destroy " + std::string(label);
+  calls.push_back(call);
   if (!find(label)) return std::unexpected(no_window_text(label));
+  if (failing_calls.contains(call)) return std::unexpected(call + " failed");
   windows.erase(std::string(label));
   return {};
 }
@@ -124,11 +130,11 @@ Result<bool> FakePlatform::window_is_focused(std::string_view label) {
 Status FakePlatform::set_window_fullscreen(std::string_view label, bool fullscreen) {
   return with_window(label, "fullscreen", [&](FakeWindow& w) { w.fullscreen = fullscreen; });
 }
-Status FakePlatform::set_window_position(std::string_view label, PhysicalPosition position) {
-  return with_window(label, "position", [&](FakeWindow& w) { w.position = position; });
+Status FakePlatform::set_window_position(std::string_view label, LogicalPosition position) {
+  return with_window(label, "position", [&](FakeWindow& w) { w.logical_position = position; });
 }
-Status FakePlatform::set_window_size(std::string_view label, PhysicalSize size) {
-  return with_window(label, "size", [&](FakeWindow& w) { w.size = size; });
+Status FakePlatform::set_window_size(std::string_view label, LogicalSize size) {
+  return with_window(label, "size", [&](FakeWindow& w) { w.logical_size = size; });
 }
 Status FakePlatform::set_overlay_icon(std::string_view label, const std::optional<RgbaImage>& icon) {
   return with_window(label, "overlay", [&](FakeWindow& w) { w.overlay = icon; });
@@ -143,10 +149,12 @@ void FakePlatform::prevent_close(std::string_view) {
 }
 Result<std::vector<Monitor>> FakePlatform::available_monitors() {
   std::lock_guard lock(mutex);
+  if (fail_monitors) return std::unexpected(*fail_monitors);
   return monitors;
 }
 Result<std::optional<Monitor>> FakePlatform::primary_monitor() {
   std::lock_guard lock(mutex);
+  if (fail_primary) return std::unexpected(*fail_primary);
   if (!primary_index || *primary_index >= monitors.size()) return std::optional<Monitor>{};
   return std::optional<Monitor>{monitors[*primary_index]};
 }
@@ -195,7 +203,7 @@ Result<WindowFacts> FakePlatform::window_facts(std::string_view label) {
   facts.title = window->params.title;
   facts.inner_position = facts.outer_position =
       window->position.value_or(window->params.position.value_or(PhysicalPosition{}));
-  facts.inner_size = facts.outer_size = window->size.value_or(window->params.inner_size.value_or(PhysicalSize{}));
+  facts.inner_size = facts.outer_size = window->params.inner_size.value_or(PhysicalSize{});
   facts.maximized = window->maximized;
   facts.minimized = window->minimized;
   facts.fullscreen = window->fullscreen;

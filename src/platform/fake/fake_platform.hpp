@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -28,7 +29,8 @@ class FakePlatform : public Platform {
     bool fullscreen = false;
     bool maximized = false;
     std::optional<PhysicalPosition> position;
-    std::optional<PhysicalSize> size;
+    std::optional<LogicalPosition> logical_position;
+    std::optional<LogicalSize> logical_size;
     std::optional<RgbaImage> overlay;
     WindowEventHook hook;
   };
@@ -54,6 +56,10 @@ class FakePlatform : public Platform {
   std::optional<int> exit_code;
   std::optional<std::string> fail_create_window;  // error text for the next create
   std::optional<std::string> fail_notification;
+  std::optional<std::string> fail_monitors;  // error text of every monitor list query
+  std::optional<std::string> fail_primary;   // error text of every primary monitor query
+  // Window operations that fail, as recorded in `calls` ("fullscreen display").
+  std::set<std::string, std::less<>> failing_calls;
 
   // Scripts the bridge ran in windows, as (label, script).
   std::vector<std::pair<std::string, std::string>> scripts;
@@ -82,8 +88,8 @@ class FakePlatform : public Platform {
   Result<bool> window_is_visible(std::string_view label) override;
   Result<bool> window_is_focused(std::string_view label) override;
   Status set_window_fullscreen(std::string_view label, bool fullscreen) override;
-  Status set_window_position(std::string_view label, PhysicalPosition position) override;
-  Status set_window_size(std::string_view label, PhysicalSize size) override;
+  Status set_window_position(std::string_view label, LogicalPosition position) override;
+  Status set_window_size(std::string_view label, LogicalSize size) override;
   Status set_overlay_icon(std::string_view label, const std::optional<RgbaImage>& icon) override;
   void set_window_event_hook(std::string_view label, WindowEventHook hook) override;
   void prevent_close(std::string_view label) override;

@@ -81,8 +81,8 @@ class GtkPlatform final : public DesktopBackend {
   Result<bool> window_is_visible(std::string_view label) override;
   Result<bool> window_is_focused(std::string_view label) override;
   Status set_window_fullscreen(std::string_view label, bool fullscreen) override;
-  Status set_window_position(std::string_view label, PhysicalPosition position) override;
-  Status set_window_size(std::string_view label, PhysicalSize size) override;
+  Status set_window_position(std::string_view label, LogicalPosition position) override;
+  Status set_window_size(std::string_view label, LogicalSize size) override;
   Status set_overlay_icon(std::string_view label, const std::optional<RgbaImage>& icon) override;
   void set_window_event_hook(std::string_view label, WindowEventHook hook) override;
   void prevent_close(std::string_view label) override;

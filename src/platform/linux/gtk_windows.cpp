@@ -1,11 +1,21 @@
 #include "platform/linux/gtk_platform.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/linux/native_window.hpp"
 #include "platform/page_errors.hpp"
 
 namespace zarnu::gtk {
 
 namespace {
+
+// GDK places windows in whole logical pixels: the fractions end here.
+gint whole(double value) { return static_cast<gint>(std::lround(value)); }
+
+void move_to(GtkWindow* window, LogicalPosition position) {
+  gtk_window_move(window, whole(position.x), whole(position.y));
+}
 
 std::string local_page_url(const std::string& url) {
   // "index.html" and other relative names are pages of the embedded assets.
@@ -23,7 +33,9 @@ Status GtkPlatform::create_window(const WindowParams& params) {
     windows_.emplace(params.label, std::move(owned));
     GtkWindow* gtk_window = window.window();
     int scale = window.scale();
-    if (params.position) {
+    if (params.logical_position) {
+      move_to(gtk_window, *params.logical_position);
+    } else if (params.position) {
       gtk_window_move(gtk_window, params.position->x / scale, params.position->y / scale);
     } else if (params.centered) {
       GdkDisplay* display = gdk_display_get_default();
@@ -142,17 +154,16 @@ Status GtkPlatform::set_window_fullscreen(std::string_view label, bool fullscree
   });
 }
 
-Status GtkPlatform::set_window_position(std::string_view label, PhysicalPosition position) {
+Status GtkPlatform::set_window_position(std::string_view label, LogicalPosition position) {
   return on_window(label, [position](NativeWindow& window) -> Status {
-    gtk_window_move(window.window(), position.x / window.scale(), position.y / window.scale());
+    move_to(window.window(), position);
     return {};
   });
 }
 
-Status GtkPlatform::set_window_size(std::string_view label, PhysicalSize size) {
+Status GtkPlatform::set_window_size(std::string_view label, LogicalSize size) {
   return on_window(label, [size](NativeWindow& window) -> Status {
-    int scale = window.scale();
-    gtk_window_resize(window.window(), static_cast<gint>(size.width) / scale, static_cast<gint>(size.height) / scale);
+    gtk_window_resize(window.window(), std::max(1, whole(size.width)), std::max(1, whole(size.height)));
     return {};
   });
 }

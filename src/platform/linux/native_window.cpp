@@ -1,5 +1,7 @@
 #include "platform/linux/native_window.hpp"
 
+#include <cmath>
+
 #include "platform/linux/gtk_platform.hpp"
 
 namespace zarnu::gtk {
@@ -38,9 +40,18 @@ NativeWindow::NativeWindow(GtkPlatform& platform, WebKitWebContext* context, con
   if (!params.user_agent.empty()) webkit_settings_set_user_agent(settings, params.user_agent.c_str());
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 
-  if (params.inner_size)
+  if (params.logical_inner_size)
+    gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<gint>(std::lround(params.logical_inner_size->width)),
+                                static_cast<gint>(std::lround(params.logical_inner_size->height)));
+  else if (params.inner_size)
     gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<gint>(params.inner_size->width),
                                 static_cast<gint>(params.inner_size->height));
+  if (!params.focused) {
+    // Not only on the first map: window managers hand the focus to a window
+    // that goes full screen, so the window refuses the focus for good.
+    gtk_window_set_focus_on_map(GTK_WINDOW(window_), FALSE);
+    gtk_window_set_accept_focus(GTK_WINDOW(window_), FALSE);
+  }
   if (params.min_inner_size) {
     GdkGeometry hints{};
     hints.min_width = static_cast<gint>(params.min_inner_size->width);

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "base/json/read_text.hpp"
+#include "platform/window_labels.hpp"
 
 namespace zarnu {
 
@@ -49,7 +50,7 @@ bool point_on_monitor(std::int64_t px, std::int64_t py, const Monitor& monitor) 
 
 }  // namespace
 
-bool window_state_covers(std::string_view label) { return label != "display"; }
+bool window_state_covers(std::string_view label) { return label != kDisplayWindowLabel; }
 
 SavedWindowStates parse_window_states(std::string_view text) {
   SavedWindowStates states;

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "build_config.hpp"
+#include "display/display_at_start.hpp"
 #include "manifest/app_context.hpp"
 #include "platform/fake/fake_platform.hpp"
 #include "settings/settings_store.hpp"
@@ -85,6 +86,22 @@ TEST_F(SetupApp, HiddenStartByMarkerOrArgument) {
   platform_->windows.clear();
   ASSERT_TRUE(setup_app(app({"zarnu-tiv", "--hidden"})));
   EXPECT_FALSE(platform_->windows.at("main").visible);
+}
+
+TEST_F(SetupApp, StartsTheDisplaysStartUpThreadOnlyWhenOpenOnStartIsOn) {
+  auto plain = app({"zarnu-tiv"});
+  ASSERT_TRUE(setup_app(plain));
+  EXPECT_FALSE(plain->state().try_get<display::DisplayAtStart>());
+
+  auto handle = app({"zarnu-tiv", "--hidden"});
+  std::ofstream(data_ / "settings.json") << R"({"display": {"openOnStart": true}})";
+  platform_->windows.clear();
+  ASSERT_TRUE(setup_app(handle));
+  auto owner = handle->state().try_get<display::DisplayAtStart>();
+  ASSERT_TRUE(owner) << "even on a hidden start";
+  EXPECT_TRUE(owner->worker.running()) << "waiting its three seconds";
+  EXPECT_FALSE(platform_->has_window("display"));
+  // The application going stops the wait and joins the thread.
 }
 
 TEST_F(SetupApp, AWindowThatCannotBeBuiltFailsSetUp) {

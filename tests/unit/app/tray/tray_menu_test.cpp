@@ -5,6 +5,7 @@
 #include "manifest/app_context.hpp"
 #include "app/setup/main_window.hpp"
 #include "platform/fake/fake_platform.hpp"
+#include "settings/settings_store.hpp"
 #include "support/log_capture.hpp"
 
 namespace zarnu {
@@ -66,11 +67,26 @@ TEST_F(TrayMenu, QuitEndsTheLoopWithZeroAndOtherIdsDoNothing) {
 
 TEST_F(TrayMenu, AFailingSecondDisplayWritesOneWarning) {
   testing::LogCapture log;
-  tray().on_menu_item("display");
+  tray().on_menu_item("display");  // no monitors
   auto lines = log.lines();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find("[zarnu_desktop_lib][WARN] second screen: "), std::string::npos);
+  EXPECT_NE(lines[0].find("[zarnu_desktop_lib][WARN] second screen: هیچ صفحهای پیدا نشد"), std::string::npos);
   EXPECT_TRUE(platform->notifications.empty());
+  EXPECT_FALSE(platform->has_window("display"));
+}
+
+TEST_F(TrayMenu, DisplayOpensTheSecondDisplayOnTheMonitorSetting) {
+  platform->monitors = {Monitor{"P", {0, 0}, {1920, 1080}, 1.0}, Monitor{"S", {1920, 0}, {1920, 1080}, 1.0}};
+  platform->primary_index = 0;
+  Settings settings;
+  settings.display.monitor = "P@0,0";  // the primary: only the setting puts it there
+  app->state().manage(std::make_shared<SettingsStore>(std::nullopt, settings));
+  tray().on_menu_item("display");
+  ASSERT_TRUE(platform->has_window("display"));
+  const auto& display = platform->windows.at("display");
+  EXPECT_DOUBLE_EQ(display.params.logical_position->x, 0.0);
+  EXPECT_TRUE(display.fullscreen);
+  EXPECT_NE(display.params.user_agent.find(" ZarnuDesktop/"), std::string::npos);
 }
 
 TEST_F(TrayMenu, HandlersOutlivingTheApplicationDoNothing) {
