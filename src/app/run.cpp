@@ -14,6 +14,7 @@
 #include "os/stack_thread.hpp"
 #include "platform/compressed_asset.hpp"
 #include "platform/window_state/window_state.hpp"
+#include "updates/updater_plugin.hpp"
 
 extern const unsigned char zarnu_start_page_br[];
 extern const std::size_t zarnu_start_page_br_size;
@@ -105,6 +106,8 @@ void run_with(int argc, char** argv, DesktopBackendFactory create_backend) {
 
   // The application handle that every feature receives.
   auto app = std::make_shared<App>(*backend, context, args);
+  // The updater, which takes its settings from the manifest at every check.
+  updates::register_updater(*app, &os::build_updater);
   // The shared state records, both empty.
   register_pending_click(*app);
   register_last_call(*app);
