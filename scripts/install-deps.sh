@@ -7,7 +7,7 @@ packages=(
   libcurl4-openssl-dev libsodium-dev libcups2-dev libserialport-dev libnotify-dev
   portaudio19-dev libbrotli-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb x11-utils x11-xserver-utils xdotool imagemagick dbus dbus-x11 socat cups cups-client
-  cups-bsd minisign sox python3 nodejs
+  cups-bsd minisign openssl sox python3 nodejs
 )
 missing=()
 for p in "${packages[@]}"; do

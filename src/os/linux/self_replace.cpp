@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -71,6 +72,8 @@ Status restart_process(const std::filesystem::path& executable, const std::vecto
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
+  // Output still buffered in this process would be lost with it.
+  std::fflush(nullptr);
   close_descriptors_on_exec();
   // The new program starts with the signal mask of the thread that runs it,
   // and a worker thread may block signals that the program expects.
