@@ -110,7 +110,7 @@ class Transfer {
 bool is_success(long status) { return status >= 200 && status <= 299; }
 
 struct TextSink {
-  std::string body;
+  std::string body{};
   std::size_t limit = 0;
   bool over_limit = false;
 };
