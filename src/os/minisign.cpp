@@ -100,14 +100,16 @@ Result<MinisignSignature> read_minisign_signature(std::string_view encoded) {
 }
 
 std::string key_id_text(const MinisignKeyId& id) {
-  // The tool prints the id as a little-endian 64-bit number.
+  // The tool prints the id as a little-endian 64-bit number in hex, without
+  // leading zeros.
   constexpr char kHex[] = "0123456789ABCDEF";
   std::string text;
   for (auto byte = id.rbegin(); byte != id.rend(); ++byte) {
     text += kHex[*byte >> 4];
     text += kHex[*byte & 0x0F];
   }
-  return text;
+  const std::size_t first = text.find_first_not_of('0');
+  return first == std::string::npos ? "0" : text.substr(first);
 }
 
 Status verify_minisign(const MinisignPublicKey& key, const MinisignSignature& signature,

@@ -40,7 +40,8 @@ Result<MinisignPublicKey> read_minisign_public_key(std::string_view encoded);
 // Reads the base64 text of a signature file.
 Result<MinisignSignature> read_minisign_signature(std::string_view encoded);
 
-// The key id as the minisign tool prints it: 16 upper-case hex digits.
+// The key id as the minisign tool prints it: upper-case hex of the
+// little-endian number, without leading zeros.
 std::string key_id_text(const MinisignKeyId& id);
 
 // Checks that `signature` is `key`'s over the file and over its own trusted

@@ -1,6 +1,6 @@
 // The background loop's decisions, with its waits going to a scripted seam
 // instead of the clock: each wait is recorded, may rearrange the world before
-// the next pass, and the last one ends the loop.
+// the next pass, and the last one never ends.
 #include "updates/update_loop.hpp"
 
 #include <gtest/gtest.h>
@@ -19,14 +19,12 @@ namespace {
 using namespace std::chrono_literals;
 using testing::UpdatesFixture;
 
-struct LoopEnded {};
-
 struct LoopRun {
   std::mutex mutex;
   std::vector<std::chrono::seconds> waits;
   // Run at the wait of the same index, before the pass that follows it.
   std::vector<std::function<void()>> arrange;
-  // The loop ends at the wait that follows this many passes.
+  // The loop stops at the wait that follows this many passes.
   std::size_t passes = 1;
   std::promise<void> ended;
 };
@@ -40,13 +38,19 @@ asio::awaitable<void> scripted_wait(std::shared_ptr<LoopRun> run, std::chrono::s
   }
   if (index == run->passes) {
     run->ended.set_value();
-    throw LoopEnded{};
+    // Parks the loop for good, as a wait of hours would; the test process
+    // ends around it.
+    auto park = [] {
+      std::promise<void> never;
+      never.get_future().wait();
+    };
+    co_await run_blocking_job(std::move(park));
   }
   if (index < run->arrange.size() && run->arrange[index]) run->arrange[index]();
   co_return;
 }
 
-// Runs the loop on the shared run time until the scripted end.
+// Runs the loop on the shared run time until its last scripted wait.
 std::vector<std::chrono::seconds> run_loop(UpdatesFixture& fixture, const std::shared_ptr<LoopRun>& run) {
   auto ended = run->ended.get_future();
   spawn_async_task(background_update_loop(fixture.app, [run](std::chrono::seconds duration) {
