@@ -8,32 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "../tests/support/base64_encode.hpp"
 #include "../tests/support/tcp_sink.hpp"
 #include "platform/tasks.hpp"
 #include "printing/print_raw.hpp"
 
 namespace {
 
-std::string encode_base64(const std::vector<std::uint8_t>& bytes) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string text;
-  text.reserve((bytes.size() + 2) / 3 * 4);
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    std::uint32_t group = std::uint32_t(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) group |= std::uint32_t(bytes[i + 1]) << 8;
-    if (i + 2 < bytes.size()) group |= bytes[i + 2];
-    text += kAlphabet[(group >> 18) & 63];
-    text += kAlphabet[(group >> 12) & 63];
-    text += i + 1 < bytes.size() ? kAlphabet[(group >> 6) & 63] : '=';
-    text += i + 2 < bytes.size() ? kAlphabet[group & 63] : '=';
-  }
-  return text;
-}
-
 void BM_PrintRawOverTcp(benchmark::State& state) {
   std::vector<std::uint8_t> job(std::size_t(1) << 20);
   for (std::size_t i = 0; i < job.size(); ++i) job[i] = static_cast<std::uint8_t>(i * 31 + (i >> 8));
-  const std::string base64 = encode_base64(job);
+  const std::string base64 = zarnu::testing::encode_base64({job.data(), job.size()});
   double first_byte_ms = 0;
 
   for (auto _ : state) {

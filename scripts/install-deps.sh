@@ -7,7 +7,7 @@ packages=(
   libcurl4-openssl-dev libsodium-dev libcups2-dev libserialport-dev
   portaudio19-dev libbrotli-dev libxrandr-dev libgtest-dev libgmock-dev libbenchmark-dev desktop-file-utils
   xvfb x11-utils x11-xserver-utils xdotool imagemagick dbus dbus-x11 socat cups cups-client
-  cups-bsd minisign sox python3 nodejs openbox pulseaudio pulseaudio-utils libasound2-plugins
+  cups-bsd minisign openssl sox python3 nodejs openbox pulseaudio pulseaudio-utils libasound2-plugins
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -16,6 +16,7 @@
 #include "os/stack_thread.hpp"
 #include "platform/compressed_asset.hpp"
 #include "platform/window_state/window_state.hpp"
+#include "updates/updater_plugin.hpp"
 
 extern const unsigned char zarnu_start_page_br[];
 extern const std::size_t zarnu_start_page_br_size;
@@ -110,6 +111,8 @@ void run_with(int argc, char** argv, DesktopBackendFactory create_backend) {
   auto app = std::make_shared<App>(*backend, context, args);
   // Launch at login, which starts the app with "--hidden".
   register_launch_at_login(*app, launch_at_login_entries(context->config, {std::string(kHiddenArgument)}));
+  // The updater, which takes its settings from the manifest at every check.
+  updates::register_updater(*app, &os::build_updater);
   // The shared state records, both empty.
   register_pending_click(*app);
   register_last_call(*app);

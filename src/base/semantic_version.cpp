@@ -39,7 +39,51 @@ bool parse_number(std::string_view text, std::uint64_t& out) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
+bool all_digits(std::string_view id) {
+  for (char c : id) {
+    if (c < '0' || c > '9') return false;
+  }
+  return !id.empty();
+}
+
+// One pre-release identifier against another. Numeric identifiers carry no
+// leading zero, so a longer one is the larger number.
+std::weak_ordering compare_identifier(std::string_view a, std::string_view b) {
+  const bool a_numeric = all_digits(a), b_numeric = all_digits(b);
+  if (a_numeric && b_numeric) {
+    if (auto by_length = a.size() <=> b.size(); by_length != 0) return by_length;
+    return a.compare(b) <=> 0;
+  }
+  if (a_numeric != b_numeric) return a_numeric ? std::weak_ordering::less : std::weak_ordering::greater;
+  return a.compare(b) <=> 0;
+}
+
+std::weak_ordering compare_pre_release(std::string_view a, std::string_view b) {
+  // A release ranks above its own pre-releases.
+  if (a.empty() || b.empty()) {
+    if (a.empty() && b.empty()) return std::weak_ordering::equivalent;
+    return a.empty() ? std::weak_ordering::greater : std::weak_ordering::less;
+  }
+  while (true) {
+    const auto a_end = a.find('.'), b_end = b.find('.');
+    if (auto order = compare_identifier(a.substr(0, a_end), b.substr(0, b_end)); order != 0) return order;
+    if (a_end == std::string_view::npos || b_end == std::string_view::npos) {
+      if (a_end == b_end) return std::weak_ordering::equivalent;
+      return a_end == std::string_view::npos ? std::weak_ordering::less : std::weak_ordering::greater;
+    }
+    a.remove_prefix(a_end + 1);
+    b.remove_prefix(b_end + 1);
+  }
+}
+
 }  // namespace
+
+std::weak_ordering compare_precedence(const SemanticVersion& a, const SemanticVersion& b) {
+  if (auto order = a.major <=> b.major; order != 0) return order;
+  if (auto order = a.minor <=> b.minor; order != 0) return order;
+  if (auto order = a.patch <=> b.patch; order != 0) return order;
+  return compare_pre_release(a.pre_release, b.pre_release);
+}
 
 std::string SemanticVersion::text() const {
   std::string out = std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);

@@ -1,4 +1,5 @@
 #pragma once
+#include <compare>
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -23,5 +24,12 @@ struct SemanticVersion {
 };
 
 Result<SemanticVersion> parse_semantic_version(std::string_view text);
+
+// Precedence as Semantic Versioning orders versions: major, minor and patch as
+// numbers, then a version with a pre-release part below the same one without,
+// pre-release identifiers compared one by one (numeric ones as numbers and
+// below alphanumeric ones, a shorter list below a longer one that starts the
+// same). The build part takes no part, so 1.0.0+a and 1.0.0+b are equivalent.
+std::weak_ordering compare_precedence(const SemanticVersion& a, const SemanticVersion& b);
 
 }  // namespace zarnu

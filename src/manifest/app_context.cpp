@@ -9,6 +9,19 @@
 
 namespace zarnu {
 
+Json update_endpoints(std::string_view setting) {
+  // Blanks cannot stand in a URL, so they separate the endpoints.
+  Json endpoints = Json::array();
+  constexpr std::string_view kBlanks = " \t\r\n";
+  std::size_t start = setting.find_first_not_of(kBlanks);
+  while (start != std::string_view::npos) {
+    const std::size_t end = setting.find_first_of(kBlanks, start);
+    endpoints.push_back(std::string(setting.substr(start, end == std::string_view::npos ? end : end - start)));
+    start = setting.find_first_not_of(kBlanks, end);
+  }
+  return endpoints;
+}
+
 AppConfig app_config() {
   AppConfig config;
   config.product_name = kProductName;
@@ -21,7 +34,7 @@ AppConfig app_config() {
                          "icons/icon.ico"};
   config.plugins = Json::object();
   config.plugins["deep-link"] = {{"desktop", {{"schemes", Json::array({"zarnu-tiv"})}}}};
-  config.plugins["updater"] = {{"endpoints", Json::array({build::update_endpoint})},
+  config.plugins["updater"] = {{"endpoints", update_endpoints(build::update_endpoint)},
                                {"pubkey", build::update_pubkey},
                                {"windows", {{"installMode", "passive"}}}};
   return config;

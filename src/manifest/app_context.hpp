@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "acl/permission_table.hpp"
@@ -46,6 +47,9 @@ struct AppContext {
   PackageDetails package;
   PermissionTable permissions;
 };
+
+// The update endpoints of a build setting that lists them separated by blanks.
+Json update_endpoints(std::string_view setting);
 
 AppConfig app_config();
 PackageDetails package_details();

@@ -17,4 +17,8 @@ std::filesystem::path temp_folder(const EnvLookup& env = process_env);
 Result<std::filesystem::path> private_folder_in(const std::filesystem::path& parent,
                                                                    std::string_view name);
 
+// A new folder of a unique name, starting with `prefix`, in the temporary
+// folder, created with mode 0700. The error is os_error_text's.
+Result<std::filesystem::path> new_private_temp_folder(std::string_view prefix, const EnvLookup& env = process_env);
+
 }  // namespace zarnu::os

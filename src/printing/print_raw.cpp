@@ -5,7 +5,7 @@
 
 #include "base/log.hpp"
 #include "platform/tasks.hpp"
-#include "printing/base64.hpp"
+#include "base/base64.hpp"
 #include "printing/print_job.hpp"
 
 namespace zarnu::printing {

@@ -4,11 +4,13 @@
 #
 # `zarnu-tiv-e2e` is the shipped program with one difference: its panel address
 # comes from ZARNU_E2E_PANEL_URL (tests/e2e/e2e_panel_url.cpp overrides the
-# linked-in default), so every test can run its own panel on a free port.
+# linked-in default), so every test can run its own panel on a free port, and
+# its update service from ZARNU_E2E_UPDATE_* (tests/e2e/e2e_update_service.cpp).
 
 find_package(Python3 COMPONENTS Interpreter)
 
-add_executable(zarnu-tiv-e2e ${PROJECT_SOURCE_DIR}/src/main.cpp ${CMAKE_CURRENT_LIST_DIR}/e2e_panel_url.cpp)
+add_executable(zarnu-tiv-e2e ${PROJECT_SOURCE_DIR}/src/main.cpp ${CMAKE_CURRENT_LIST_DIR}/e2e_panel_url.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/e2e_update_service.cpp)
 target_link_libraries(zarnu-tiv-e2e PRIVATE zarnu_app zarnu_desktop_linux)
 
 # Sends WM_DELETE_WINDOW the way a window manager's close button does.

@@ -19,6 +19,7 @@
 #include "printing/print_raw.hpp"
 #include "printing/printer_list.hpp"
 #include "settings/settings_commands.hpp"
+#include "updates/update_check.hpp"
 
 namespace zarnu {
 
@@ -37,6 +38,12 @@ const CommandRow kCommands[] = {
            if (!number) return reply_to_command(call.responder, command_error_from_text(number.error()));
            reply_null_or_error(call.responder, callerid_test(command_app_handle(call), *number));
          }},
+    {.name = "check_update",
+     .as_task = [](CommandCall call) -> asio::awaitable<void> {
+       auto check = updates::fetch_update_info(command_app_handle(call));
+       const auto reply = co_await std::move(check);
+       reply_result(call.responder, reply, [](const auto& found) { return updates::to_json(found); });
+     }},
     {.name = "close_display",
      .on_main_thread =
          [](CommandCall& call) {
@@ -54,6 +61,13 @@ const CommandRow kCommands[] = {
          [](CommandCall& call) {
            reply_to_command(call.responder, command_success(get_settings(command_app_handle(call))));
          }},
+    {.name = "install_update",
+     .as_task = [](CommandCall call) -> asio::awaitable<void> {
+       // Only the background loop asks for a hidden restart.
+       auto install = updates::download_and_restart(command_app_handle(call), false);
+       const auto installed = co_await std::move(install);
+       reply_result(call.responder, installed, [](bool done) { return Json(done); });
+     }},
     {.name = "list_monitors",
      .on_main_thread =
          [](CommandCall& call) {

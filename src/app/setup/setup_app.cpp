@@ -10,6 +10,8 @@
 #include "app/tray/tray_menu.hpp"
 #include "notify/main_window_events.hpp"
 #include "settings/settings_store.hpp"
+#include "updates/start_hidden_marker.hpp"
+#include "updates/update_loop.hpp"
 
 namespace zarnu {
 
@@ -17,7 +19,7 @@ Status setup_app(const AppHandle& app) {
   // Registered before any window exists, so every command finds it.
   app->state().manage(load_settings());
 
-  bool hidden = decide_hidden_start(start_hidden_marker_path(), app->args());
+  bool hidden = decide_hidden_start(updates::start_hidden_marker_path(), app->args());
 
   auto params = main_window_params(build::panel_url, user_agent(app), hidden);
   if (auto created = app->platform().create_window(params); !created) return created;
@@ -40,7 +42,7 @@ Status setup_app(const AppHandle& app) {
     if (auto started = display::start_display_at_start(app, user_agent(app)); !started) return started;
   }
 
-  // Background update loop: not built yet.
+  updates::start_background_update_loop(app);
   return {};
 }
 

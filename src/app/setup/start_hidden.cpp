@@ -5,12 +5,6 @@
 
 namespace zarnu {
 
-std::optional<std::filesystem::path> start_hidden_marker_path(const os::EnvLookup& env) {
-  auto folder = app_data_folder(env);
-  if (!folder) return std::nullopt;
-  return *folder / kStartHiddenMarkerName;
-}
-
 bool decide_hidden_start(const std::optional<std::filesystem::path>& marker, const std::vector<std::string>& args) {
   if (marker) {
     std::error_code error;

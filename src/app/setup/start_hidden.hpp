@@ -2,17 +2,12 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
-
-#include "os/folders.hpp"
 
 namespace zarnu {
 
-inline constexpr std::string_view kStartHiddenMarkerName = "start-hidden";
 inline constexpr std::string_view kHiddenArgument = "--hidden";
-
-// The start-hidden marker in the per-user data folder; none without a folder.
-std::optional<std::filesystem::path> start_hidden_marker_path(const os::EnvLookup& env = os::process_env);
 
 // Decides, once per start, whether the main window starts hidden. The marker
 // is deleted whenever its path is known, so one marker hides one start; when

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 
 #include "os/os_error.hpp"
 
@@ -35,6 +37,12 @@ Result<std::filesystem::path> private_folder_in(const std::filesystem::path& par
   ::close(fd);
   if (error != 0) return std::unexpected(os_error_text(error));
   return folder;
+}
+
+Result<std::filesystem::path> new_private_temp_folder(std::string_view prefix, const EnvLookup& env) {
+  std::string pattern = (temp_folder(env) / (std::string(prefix) + "-XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) return std::unexpected(os_error_text(errno));
+  return std::filesystem::path(pattern);
 }
 
 }  // namespace zarnu::os

@@ -1,11 +1,13 @@
-#include "printing/base64.hpp"
+#include "base/base64.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace zarnu::printing {
+#include "support/base64_encode.hpp"
+
+namespace zarnu {
 namespace {
 
 std::vector<std::uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
@@ -35,20 +37,10 @@ TEST(Base64Decode, DecodesCanonicalText) {
 }
 
 TEST(Base64Decode, DecodesEveryByteValue) {
-  // All 256 byte values, encoded by hand with the standard alphabet.
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  // All 256 byte values, encoded independently of the decoder.
   std::vector<std::uint8_t> all(256);
   for (int i = 0; i < 256; ++i) all[i] = static_cast<std::uint8_t>(i);
-  std::string text;
-  for (std::size_t i = 0; i < all.size(); i += 3) {
-    std::uint32_t group = all[i] << 16;
-    if (i + 1 < all.size()) group |= all[i + 1] << 8;
-    if (i + 2 < all.size()) group |= all[i + 2];
-    text += kAlphabet[(group >> 18) & 63];
-    text += kAlphabet[(group >> 12) & 63];
-    text += i + 1 < all.size() ? kAlphabet[(group >> 6) & 63] : '=';
-    text += i + 2 < all.size() ? kAlphabet[group & 63] : '=';
-  }
+  const std::string text = testing::encode_base64({all.data(), all.size()});
   auto decoded = decode_base64(text);
   ASSERT_TRUE(decoded.has_value()) << decoded.error();
   EXPECT_EQ(*decoded, all);
@@ -101,4 +93,4 @@ TEST(Base64Decode, RejectsNonCanonicalTextWithItsExactMessage) {
 }
 
 }  // namespace
-}  // namespace zarnu::printing
+}  // namespace zarnu

@@ -1,9 +1,9 @@
-#include "printing/base64.hpp"
+#include "base/base64.hpp"
 
 #include <array>
 #include <cstddef>
 
-namespace zarnu::printing {
+namespace zarnu {
 
 namespace {
 
@@ -91,4 +91,4 @@ Result<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
   return out;
 }
 
-}  // namespace zarnu::printing
+}  // namespace zarnu
