@@ -41,7 +41,7 @@ const CommandRow kCommands[] = {
                         [](const auto& entries) { return printing::to_json(entries); });
          }},
     {.name = "print_raw",
-     .as_task = [](CommandCall call) -> asio::awaitable<void> {
+     .as_task = [](CommandCall call) -> boost::asio::awaitable<void> {
        auto printer = command_text_argument(call, "printer");
        if (!printer) {
          reply_to_command(call.responder, command_error_from_text(printer.error()));
