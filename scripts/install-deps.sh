@@ -3,9 +3,9 @@
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
-  libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libboost-dev libcpp-httplib-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libboost-dev
   libcurl4-openssl-dev libsodium-dev libcups2-dev libserialport-dev libnotify-dev
-  portaudio19-dev libbrotli-dev libgtest-dev libgmock-dev libbenchmark-dev
+  portaudio19-dev libbrotli-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb x11-utils x11-xserver-utils xdotool imagemagick dbus dbus-x11 socat cups cups-client
   cups-bsd minisign sox python3 nodejs
 )
