@@ -24,9 +24,14 @@ namespace {
 
 using bench::LoadResult;
 
-// One listener serving a desktop whose main window receives the events.
+// One listener serving a desktop whose main window receives the events. With
+// `main_thread`, the desktop has a main thread of its own, so that each call
+// makes a real trip there, as with the real backend; without it, the trip
+// runs in place, as in the in-memory desktop of the unit tests.
 struct Endpoint {
-  Endpoint() {
+  explicit Endpoint(bool main_thread)
+      : platform(main_thread ? std::make_shared<testing::MainLoopPlatform>()
+                             : std::make_shared<testing::FakePlatform>()) {
     process_logger().replace_console([](std::string_view) {});
     WindowParams main;
     main.label = "main";
@@ -52,19 +57,22 @@ struct Endpoint {
     return {platform->events.size(), twice};
   }
 
-  std::shared_ptr<testing::MainLoopPlatform> platform = std::make_shared<testing::MainLoopPlatform>();
+  std::shared_ptr<testing::FakePlatform> platform;
   AppHandle app = std::make_shared<App>(platform, nullptr, std::vector<std::string>{});
   std::uint16_t port = bench::free_loopback_port();
 };
 
-void side_by_side(benchmark::State& state, int clients, int total) {
+// Arguments: the number of clients, and 1 for a main thread of its own.
+void BM_SideBySide(benchmark::State& state) {
+  const int clients = static_cast<int>(state.range(0));
+  const int total = clients == 1 ? 5000 : 20000;
   for (auto _ : state) {
     LoadResult bare;
     {
       bench::BareHttpServer server;
       bare = bench::run_calls(server.port(), clients, total);
     }
-    Endpoint endpoint;
+    Endpoint endpoint(state.range(1) != 0);
     LoadResult ours = bench::run_calls(endpoint.port, clients, total);
     auto [delivered, twice] = endpoint.deliveries();
 
@@ -82,14 +90,10 @@ void side_by_side(benchmark::State& state, int clients, int total) {
   }
 }
 
-void BM_OneClient(benchmark::State& state) { side_by_side(state, 1, 5000); }
-void BM_EightClients(benchmark::State& state) { side_by_side(state, 8, 20000); }
-void BM_SixtyFourClients(benchmark::State& state) { side_by_side(state, 64, 20000); }
-
 // CPU time that an idle listener uses over two seconds of its 500 ms waits.
 void BM_IdleCpu(benchmark::State& state) {
   for (auto _ : state) {
-    Endpoint endpoint;
+    Endpoint endpoint(true);
     const auto cpu_ms = [] {
       rusage usage{};
       getrusage(RUSAGE_SELF, &usage);
@@ -102,9 +106,12 @@ void BM_IdleCpu(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_OneClient)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_EightClients)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SixtyFourClients)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SideBySide)
+    ->ArgsProduct({{1, 8, 64}, {0, 1}})
+    ->ArgNames({"clients", "main_thread"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_IdleCpu)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <boost/asio/async_result.hpp>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -40,7 +41,8 @@ boost::asio::awaitable<void> deliver(const std::shared_ptr<Answering>& answering
       auto executor = boost::asio::get_associated_executor(*waiting);
       boost::asio::post(executor, [waiting] { std::move(*waiting)(); });
     };
-    boost::asio::post(answering->order, [answering, app = std::move(app), number = std::move(number), resume] {
+    // Run in place when no other call is being recorded, else in turn after it.
+    boost::asio::dispatch(answering->order, [answering, app = std::move(app), number = std::move(number), resume] {
       if (!record_call(*app, number, "http")) return resume();
       app->platform().post_to_main(
           [app, payload = CallerIdPayload{number, "http"}, bring_to_front = answering->bring_to_front, resume] {

@@ -57,6 +57,18 @@ std::string imf_fixdate(std::time_t now) {
   return text;
 }
 
+// The Date field's text, worked out once a second.
+const std::string& date_now() {
+  thread_local std::time_t second = 0;
+  thread_local std::string text;
+  std::time_t now = std::time(nullptr);
+  if (now != second || text.empty()) {
+    second = now;
+    text = imf_fixdate(now);
+  }
+  return text;
+}
+
 const std::string& server_name() {
   static const std::string name = std::string(kExecutableName) + "/" + std::string(kAppVersion);
   return name;
@@ -70,7 +82,7 @@ http::response<http::string_body> make_reply(HttpAnswer answer, unsigned version
   if (version < 11 && keep_alive) reply.set(http::field::connection, "keep-alive");
   reply.set(http::field::content_length, std::to_string(answer.body.size()));
   if (!answer.body.empty()) reply.set(http::field::content_type, kContentType);
-  reply.set(http::field::date, imf_fixdate(std::time(nullptr)));
+  reply.set(http::field::date, date_now());
   reply.set(http::field::server, server_name());
   reply.body() = answer.body;
   return reply;
