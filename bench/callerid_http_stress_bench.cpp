@@ -67,11 +67,11 @@ void BM_SlowConnectionsAndGzipBombsBesideRealCalls(benchmark::State& state) {
     while (!testing::RawHttpConnection(port).connected()) std::this_thread::sleep_for(5ms);
 
     const auto [memory_before, peak_before] = bench::resident_mib();
-    std::atomic<bool> done{false};
+    std::atomic<bool> done{false}, slow_in_place{false};
     std::atomic<int> bombs_refused{0}, slow_reopened{0};
     std::thread slow([&] {
       const std::string request =
-          testing::http_request("GET", "/call?phone=09120000000", "X-Slow: " + std::string(4096, 's') + "\r\n");
+          testing::http_request("GET", "/call?phone=09350000000", "X-Slow: " + std::string(4096, 's') + "\r\n");
       std::vector<std::unique_ptr<testing::RawHttpConnection>> connections;
       std::vector<std::size_t> sent(kSlowConnections, 0);
       for (int i = 0; i < kSlowConnections; ++i) connections.push_back(std::make_unique<testing::RawHttpConnection>(port));
@@ -83,6 +83,7 @@ void BM_SlowConnectionsAndGzipBombsBesideRealCalls(benchmark::State& state) {
             ++slow_reopened;
           }
         }
+        slow_in_place = true;
         std::this_thread::sleep_for(200ms);
       }
     });
@@ -92,7 +93,7 @@ void BM_SlowConnectionsAndGzipBombsBesideRealCalls(benchmark::State& state) {
           testing::RawHttpConnection connection(port);
           std::string fields = "Content-Encoding: gzip\r\n";
           fields += chunked ? "Transfer-Encoding: chunked\r\n" : "Content-Length: " + std::to_string(bomb.size()) + "\r\n";
-          connection.send(testing::http_request("POST", "/call?phone=09120000001", fields));
+          connection.send(testing::http_request("POST", "/call?phone=09350000001", fields));
           std::optional<testing::RawHttpReply> reply;
           if (!chunked) reply = connection.read_reply(5s);  // refused on its length alone
           if (chunked) {
@@ -107,7 +108,7 @@ void BM_SlowConnectionsAndGzipBombsBesideRealCalls(benchmark::State& state) {
       }
     });
 
-    std::this_thread::sleep_for(500ms);  // the slow connections are in place
+    while (!slow_in_place.load()) std::this_thread::sleep_for(10ms);
     const auto real = bench::run_calls(port, 8, kRealCalls, true);
     done = true;
     slow.join();
@@ -120,7 +121,7 @@ void BM_SlowConnectionsAndGzipBombsBesideRealCalls(benchmark::State& state) {
       std::lock_guard lock(platform->mutex);
       for (const auto& e : platform->events) {
         const std::string number = e.payload["number"];
-        if (number == "09120000000" || number == "09120000001") continue;  // the attackers' own
+        if (number == "09350000000" || number == "09350000001") continue;  // the attackers' own
         ++delivered;
         twice += ++seen[number] > 1 ? 1 : 0;
       }

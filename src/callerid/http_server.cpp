@@ -155,10 +155,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void evict_longest_waiting() {
     Connection* victim = nullptr;
     for (Connection* candidate : shared_->open) {
-      if (candidate->phase_.load() == Phase::Answering) continue;
+      if (candidate->evicted_ || candidate->phase_.load() == Phase::Answering) continue;
       if (!victim || candidate->waiting_since_.load() < victim->waiting_since_.load()) victim = candidate;
     }
-    if (victim) victim->stop(false);
+    if (!victim) return;
+    victim->evicted_ = true;
+    victim->stop(false);
   }
 
   net::awaitable<void> run() {
@@ -244,6 +246,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Since when it waits for its current request: the order of eviction.
   std::atomic<std::chrono::steady_clock::rep> waiting_since_{now()};
   std::list<Connection*>::iterator entry_;
+  bool evicted_ = false;  // under the shared mutex
 };
 
 }  // namespace

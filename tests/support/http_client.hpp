@@ -108,9 +108,9 @@ class RawHttpConnection {
  private:
   bool receive(std::chrono::steady_clock::time_point deadline) {
     if (closed_) return false;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd ready{fd_.get(), POLLIN, 0};
-    if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) return false;
+    if (::poll(&ready, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0))) <= 0) return false;
     char buffer[4096];
     ssize_t got = ::recv(fd_.get(), buffer, sizeof buffer, 0);
     if (got <= 0) {
