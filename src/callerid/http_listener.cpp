@@ -108,10 +108,11 @@ void run_http_listener(HttpListenerStart start, std::stop_token stop) {
 
   {
     std::lock_guard lock(ports.mutex);
-    server.close();
+    server.release_port();
     ports.held.erase(ports.held.find(start.port));
   }
   ports.released.notify_all();
+  server.close();
   end();
 }
 

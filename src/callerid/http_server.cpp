@@ -309,13 +309,18 @@ void LoopbackHttpServer::accept_for(std::chrono::milliseconds wait) {
   if (context.stopped()) context.restart();
 }
 
-void LoopbackHttpServer::close() {
-  if (shared_->closed.exchange(true)) return;
+void LoopbackHttpServer::release_port() {
+  if (!listening_->acceptor.is_open()) return;
   beast::error_code ignored;
   listening_->retry.cancel();
   listening_->acceptor.close(ignored);
   listening_->context.restart();
   listening_->context.poll();  // the cancelled accept's handler
+}
+
+void LoopbackHttpServer::close() {
+  release_port();
+  if (shared_->closed.exchange(true)) return;
   std::lock_guard lock(shared_->mutex);
   for (Connection* connection : shared_->open) connection->stop(true);
 }

@@ -62,8 +62,9 @@ class LoopbackHttpServer {
   Status bind(std::uint16_t port);
   // Accepts connections for up to `wait` and hands them to the run time.
   void accept_for(std::chrono::milliseconds wait);
-  // Closes the listening socket, so the port is free when this returns, and
-  // lets the open connections wind down on their own.
+  // Closes the listening socket: the port is free when this returns.
+  void release_port();
+  // Releases the port and lets the open connections wind down on their own.
   void close();
 
   struct Shared;
