@@ -56,15 +56,16 @@ TEST(Workers, AnOwnerDroppedOnTheWorkersOwnThreadLetsTheWorkerFinish) {
   auto slot = std::make_shared<WorkerSlot>();
   auto last_handle = std::make_shared<std::shared_ptr<WorkerSlot>>(slot);
   std::latch handed_over(1);
-  std::promise<void> finished;
-  slot->replace(Worker([last_handle, &handed_over, &finished](std::stop_token) {
+  auto finished = std::make_shared<std::promise<void>>();  // shared: the worker outlives this test's frame
+  auto ended = finished->get_future();
+  slot->replace(Worker([last_handle, &handed_over, finished](std::stop_token) {
     handed_over.wait();
     last_handle->reset();
-    finished.set_value_at_thread_exit();
+    finished->set_value();
   }));
   slot.reset();
   handed_over.count_down();
-  finished.get_future().wait();
+  ended.wait();
 }
 
 }  // namespace
