@@ -53,7 +53,7 @@ boost::asio::awaitable<std::invoke_result_t<F&>> await_blocking_job(std::unique_
               error = std::current_exception();
             }
             auto executor = boost::asio::get_associated_executor(handler);
-            boost::asio::post(executor, [handler = std::move(handler), error]() mutable { std::move(handler)(error); });
+            boost::asio::post(executor, [handler = std::move(handler), error = std::move(error)]() mutable { std::move(handler)(error); });
           });
         },
         boost::asio::use_awaitable, std::move(work));
@@ -70,7 +70,7 @@ boost::asio::awaitable<std::invoke_result_t<F&>> await_blocking_job(std::unique_
               error = std::current_exception();
             }
             auto executor = boost::asio::get_associated_executor(handler);
-            boost::asio::post(executor, [handler = std::move(handler), error, value = std::move(value)]() mutable {
+            boost::asio::post(executor, [handler = std::move(handler), error = std::move(error), value = std::move(value)]() mutable {
               std::move(handler)(error, std::move(value));
             });
           });
