@@ -1,15 +1,11 @@
-// Speed of the loopback caller-ID endpoint: requests per second and p99
-// latency for sequential requests and for 8 concurrent clients, with a check
-// that no request failed and no number was delivered twice.
+// Speed of the loopback caller-ID endpoint beside the plainest Beast server on
+// the same run time (bare_http_server.hpp), in one run: requests per second
+// and p99 reply time at 1, 8 and 64 persistent clients, and their ratios.
+// Each call of the endpoint is delivered, with its trip to a main thread,
+// before it is answered; the run fails when a call was not delivered exactly once.
 #include <benchmark/benchmark.h>
-#include <httplib.h>
-#include <netinet/in.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -17,30 +13,25 @@
 #include <thread>
 #include <vector>
 
-#include "callerid/caller_id_workers.hpp"
+#include "bare_http_server.hpp"
 #include "base/log.hpp"
-#include "platform/fake/fake_platform.hpp"
+#include "callerid/caller_id_workers.hpp"
+#include "http_load.hpp"
+#include "support/main_loop_platform.hpp"
 
 namespace zarnu {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::LoadResult;
 
-std::uint16_t free_port() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t size = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
-// One listener serving a fake desktop whose main window receives the events.
+// One listener serving a desktop whose main window receives the events. With
+// `main_thread`, the desktop has a main thread of its own, so that each call
+// makes a real trip there, as with the real backend; without it, the trip
+// runs in place, as in the in-memory desktop of the unit tests.
 struct Endpoint {
-  Endpoint() {
+  explicit Endpoint(bool main_thread)
+      : platform(main_thread ? std::make_shared<testing::MainLoopPlatform>()
+                             : std::make_shared<testing::FakePlatform>()) {
     process_logger().replace_console([](std::string_view) {});
     WindowParams main;
     main.label = "main";
@@ -49,19 +40,15 @@ struct Endpoint {
     section.source = "http";
     section.http_port = port;
     section.bring_to_front = false;
-    CallerIdWorkerOptions options;
-    options.on_worker_end = [ended = ended] { *ended = true; };
-    start_caller_id(app, section, options);
-    httplib::Client probe("127.0.0.1", port);
-    while (!probe.Get("/")) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    start_caller_id(app, section);
+    while (!testing::RawHttpConnection(port).connected()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ~Endpoint() {
-    start_caller_id(app, CallerIdSettings{});
-    while (!*ended) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    app.reset();  // its owner stops and joins the listener
     process_logger().replace_console({});
   }
 
-  // Every number delivered at most once, and the count delivered.
+  // The calls delivered, and how many of them more than once.
   std::pair<std::size_t, std::size_t> deliveries() {
     std::lock_guard lock(platform->mutex);
     std::map<std::string, int> seen;
@@ -70,66 +57,43 @@ struct Endpoint {
     return {platform->events.size(), twice};
   }
 
-  std::shared_ptr<testing::FakePlatform> platform = std::make_shared<testing::FakePlatform>();
+  std::shared_ptr<testing::FakePlatform> platform;
   AppHandle app = std::make_shared<App>(platform, nullptr, std::vector<std::string>{});
-  std::uint16_t port = free_port();
-  std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
+  std::uint16_t port = bench::free_loopback_port();
 };
 
-std::string number_for(int i) {
-  std::string digits = std::to_string(1000000 + i);
-  return "0912" + digits.substr(digits.size() - 7);
-}
-
-double p99_us(std::vector<double>& latencies) {
-  std::sort(latencies.begin(), latencies.end());
-  return latencies[static_cast<std::size_t>(static_cast<double>(latencies.size()) * 0.99)];
-}
-
-void run_clients(benchmark::State& state, int clients, int total) {
+// Arguments: the number of clients, and 1 for a main thread of its own.
+void BM_SideBySide(benchmark::State& state) {
+  const int clients = static_cast<int>(state.range(0));
+  const int total = clients == 1 ? 5000 : 20000;
   for (auto _ : state) {
-    Endpoint endpoint;
-    std::vector<std::vector<double>> latencies(static_cast<std::size_t>(clients));
-    std::atomic<int> failed{0};
-    auto started = Clock::now();
-    std::vector<std::thread> threads;
-    for (int c = 0; c < clients; ++c) {
-      threads.emplace_back([&, c] {
-        httplib::Client client("127.0.0.1", endpoint.port);
-        client.set_keep_alive(true);
-        client.set_tcp_nodelay(true);
-        for (int i = c; i < total; i += clients) {
-          auto sent = Clock::now();
-          auto reply = client.Get("/call?phone=" + number_for(i));
-          latencies[static_cast<std::size_t>(c)].push_back(
-              std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
-          if (!reply || reply->status != 200 || reply->body != "ok") ++failed;
-        }
-      });
+    LoadResult bare;
+    {
+      bench::BareHttpServer server;
+      bare = bench::run_calls(server.port(), clients, total);
     }
-    for (auto& t : threads) t.join();
-    double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    std::vector<double> all;
-    for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
+    Endpoint endpoint(state.range(1) != 0);
+    LoadResult ours = bench::run_calls(endpoint.port, clients, total);
     auto [delivered, twice] = endpoint.deliveries();
-    state.counters["requests_per_s"] = static_cast<double>(total) / seconds;
-    state.counters["p99_us"] = p99_us(all);
-    state.counters["failed"] = failed.load();
+
+    state.counters["endpoint_per_s"] = ours.per_second();
+    state.counters["bare_per_s"] = bare.per_second();
+    state.counters["per_s_ratio"] = ours.per_second() / bare.per_second();
+    state.counters["endpoint_p99_us"] = ours.p99_us();
+    state.counters["bare_p99_us"] = bare.p99_us();
+    state.counters["p99_ratio"] = ours.p99_us() / bare.p99_us();
+    state.counters["failed"] = ours.failed + bare.failed;
     state.counters["delivered"] = static_cast<double>(delivered);
-    state.counters["delivered_twice"] = static_cast<double>(twice);
-    if (failed.load() != 0 || twice != 0 || delivered != static_cast<std::size_t>(total)) {
-      state.SkipWithError("a request failed or a number was not delivered exactly once");
+    if (ours.failed + bare.failed != 0 || twice != 0 || delivered != static_cast<std::size_t>(total)) {
+      state.SkipWithError("a request failed or a call was not delivered exactly once");
     }
   }
 }
 
-void BM_Sequential10000(benchmark::State& state) { run_clients(state, 1, 10000); }
-void BM_Concurrent8Clients10000(benchmark::State& state) { run_clients(state, 8, 10000); }
-
 // CPU time that an idle listener uses over two seconds of its 500 ms waits.
 void BM_IdleCpu(benchmark::State& state) {
   for (auto _ : state) {
-    Endpoint endpoint;
+    Endpoint endpoint(true);
     const auto cpu_ms = [] {
       rusage usage{};
       getrusage(RUSAGE_SELF, &usage);
@@ -142,8 +106,12 @@ void BM_IdleCpu(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_Sequential10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Concurrent8Clients10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SideBySide)
+    ->ArgsProduct({{1, 8, 64}, {0, 1}})
+    ->ArgNames({"clients", "main_thread"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_IdleCpu)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -33,7 +33,7 @@ void BM_PrintRawOverTcp(benchmark::State& state) {
 
     const auto start = std::chrono::steady_clock::now();
     zarnu::spawn_async_task([](std::string target, std::string text,
-                               std::promise<zarnu::Status>& out) -> asio::awaitable<void> {
+                               std::promise<zarnu::Status>& out) -> boost::asio::awaitable<void> {
       auto job = zarnu::printing::print_raw(std::move(target), std::move(text));
       out.set_value(co_await std::move(job));
     }(printer, base64, done));

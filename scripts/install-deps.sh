@@ -3,9 +3,9 @@
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
-  libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libasio-dev libcpp-httplib-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libboost-dev
   libcurl4-openssl-dev libsodium-dev libcups2-dev libserialport-dev
-  portaudio19-dev libbrotli-dev libxrandr-dev libgtest-dev libgmock-dev libbenchmark-dev desktop-file-utils
+  portaudio19-dev libbrotli-dev zlib1g-dev libxrandr-dev libgtest-dev libgmock-dev libbenchmark-dev desktop-file-utils
   xvfb x11-utils x11-xserver-utils xdotool imagemagick dbus dbus-x11 socat cups cups-client
   cups-bsd minisign openssl sox python3 nodejs openbox pulseaudio pulseaudio-utils libasound2-plugins
 )

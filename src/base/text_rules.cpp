@@ -46,6 +46,17 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
+char32_t next_scalar_value(std::string_view text, std::size_t& at) {
+  char32_t value = 0;
+  std::size_t length = decode(text, at, value);
+  if (length == 0) {
+    ++at;
+    return 0xFFFD;
+  }
+  at += length;
+  return value;
+}
+
 std::string_view trim_unicode_whitespace(std::string_view text) {
   std::size_t start = 0;
   std::size_t end = 0;  // one past the last character that is not white space

@@ -40,6 +40,14 @@ Json caller_id_payload_to_json(const CallerIdPayload& payload);
 // "main" exists. Never fails; window and emit errors are ignored.
 void deliver_call(const AppHandle& app, std::string number, std::string_view source, bool bring_to_front);
 
+// The two halves of deliver_call, for a caller that carries the second to the
+// main thread itself. The first drops a repeat, records and logs the call, and
+// says whether the call is to be presented; the second brings "main" forward
+// when asked and emits the event. Run off the main thread, each window step of
+// the second half is a trip there of its own.
+bool record_call(App& app, const std::string& number, std::string_view source);
+void present_call(const AppHandle& app, CallerIdPayload payload, bool bring_to_front);
+
 inline constexpr std::string_view kInvalidNumberText = "شماره درست نیست";
 
 // Command callerid_test: delivers `number` as a call from "test", even when it

@@ -1,29 +1,39 @@
 #include "callerid/caller_id_workers.hpp"
 
-#include <thread>
-
 #include "callerid/http_listener.hpp"
 #include "callerid/serial_reader.hpp"
 
 namespace zarnu {
 
-std::atomic<std::uint64_t> caller_id_generation{0};
+CallerIdWorkers::CallerIdWorkers() : ports_(std::make_shared<HttpListenerPorts>()) {}
+
+CallerIdWorkers::~CallerIdWorkers() { closing_.request_stop(); }
+
+std::shared_ptr<CallerIdWorkers> caller_id_workers(App& app) {
+  if (auto workers = app.state().try_get<CallerIdWorkers>()) return workers;
+  app.state().manage(std::make_shared<CallerIdWorkers>());
+  return app.state().try_get<CallerIdWorkers>();
+}
 
 void start_caller_id(const AppHandle& app, const CallerIdSettings& section) {
   start_caller_id(app, section, CallerIdWorkerOptions{});
 }
 
 void start_caller_id(const AppHandle& app, const CallerIdSettings& section, CallerIdWorkerOptions options) {
-  const std::uint64_t generation = caller_id_generation.fetch_add(1, std::memory_order_seq_cst) + 1;
+  auto workers = caller_id_workers(*app);
+  workers->generation_.fetch_add(1);
+  Worker next;
   if (section.source == "http") {
-    std::thread(run_http_listener,
-                HttpListenerStart{app, section.http_port, section.bring_to_front, generation, std::move(options)})
-        .detach();
+    next = Worker([start = HttpListenerStart{app, section.http_port, section.bring_to_front, std::move(options),
+                                             workers->ports_}](std::stop_token stop) mutable {
+      run_http_listener(std::move(start), stop);
+    });
   } else if (section.source == "serial" && section.serial_port) {
-    std::thread(run_serial_reader, SerialReaderStart{app, *section.serial_port, section.baud_rate,
-                                                     section.bring_to_front, generation, std::move(options)})
-        .detach();
+    next = Worker([start = SerialReaderStart{app, *section.serial_port, section.baud_rate, section.bring_to_front,
+                                             std::move(options), workers->closing_.get_token()}](
+                      std::stop_token stop) mutable { run_serial_reader(std::move(start), stop); });
   }
+  workers->slot_.replace(std::move(next));
 }
 
 }  // namespace zarnu

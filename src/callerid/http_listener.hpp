@@ -1,30 +1,38 @@
 #pragma once
+#include <condition_variable>
 #include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <stop_token>
 
 #include "callerid/caller_id_workers.hpp"
 #include "platform/app.hpp"
 
 namespace zarnu {
 
+// The ports that listeners of this process hold, so that a new listener can
+// tell a port still held by its retired predecessor (wait for it) from one
+// held by another program (give up). Binding and releasing happen under the lock.
+struct HttpListenerPorts {
+  std::mutex mutex;
+  std::condition_variable released;
+  std::multiset<std::uint16_t> held;
+};
+
 struct HttpListenerStart {
-  AppHandle app;
+  std::weak_ptr<App> app;
   std::uint16_t port = 47115;
   bool bring_to_front = true;
-  std::uint64_t generation = 0;
   CallerIdWorkerOptions options;
+  std::shared_ptr<HttpListenerPorts> ports;
 };
 
 // The loopback HTTP endpoint's thread body: serves 127.0.0.1 at the port,
 // takes the number from the first "phone" or "number" query pair of any
-// request, delivers it from "http", and ends once retired or when the port
+// request from local software, delivers it from "http" before it answers, and
+// ends once retired through `stop` (seen between its waits) or when the port
 // cannot be had.
-void run_http_listener(HttpListenerStart start);
-
-// The caller's number in a request target ("/call?phone=..."), normalised;
-// nothing when the target gives no number.
-std::optional<std::string> number_from_request_target(std::string_view target);
+void run_http_listener(HttpListenerStart start, std::stop_token stop);
 
 }  // namespace zarnu

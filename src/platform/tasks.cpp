@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include <asio/executor_work_guard.hpp>
-#include <asio/io_context.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
 
 #include "base/log.hpp"
 
@@ -75,17 +75,17 @@ class BlockingPool {
 
 class Runtime {
  public:
-  Runtime() : guard_(asio::make_work_guard(context_)) {
+  Runtime() : guard_(boost::asio::make_work_guard(context_)) {
     for (int i = 0; i < kWorkerThreads; ++i) {
       std::thread([this] { context_.run(); }).detach();
     }
   }
-  asio::any_io_executor executor() { return context_.get_executor(); }
+  boost::asio::any_io_executor executor() { return context_.get_executor(); }
   BlockingPool& blocking() { return blocking_; }
 
  private:
-  asio::io_context context_;
-  asio::executor_work_guard<asio::io_context::executor_type> guard_;
+  boost::asio::io_context context_;
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard_;
   BlockingPool blocking_;
 };
 
@@ -96,10 +96,12 @@ Runtime& runtime() {
 
 }  // namespace
 
-asio::any_io_executor task_executor() { return runtime().executor(); }
+boost::asio::any_io_executor task_executor() { return runtime().executor(); }
 
-void spawn_async_task(asio::awaitable<void> task) {
-  asio::co_spawn(runtime().executor(), std::move(task), [](std::exception_ptr error) {
+void spawn_async_task(boost::asio::awaitable<void> task) { spawn_async_task(runtime().executor(), std::move(task)); }
+
+void spawn_async_task(boost::asio::any_io_executor executor, boost::asio::awaitable<void> task) {
+  boost::asio::co_spawn(std::move(executor), std::move(task), [](std::exception_ptr error) {
     if (!error) return;
     try {
       std::rethrow_exception(error);

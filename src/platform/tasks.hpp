@@ -1,29 +1,36 @@
 #pragma once
 // The shared async run time: coroutine tasks on worker threads, and a pool of
 // threads for blocking work that a task awaits without holding up the workers.
+// Include this header, not Boost's, for boost::asio::awaitable: Boost 1.74's
+// awaitable.hpp uses std::exchange without including <utility>.
+#include <utility>
+
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
-#include <utility>
 
-#include <asio/any_io_executor.hpp>
-#include <asio/async_result.hpp>
-#include <asio/awaitable.hpp>
-#include <asio/co_spawn.hpp>
-#include <asio/post.hpp>
-#include <asio/this_coro.hpp>
-#include <asio/use_awaitable.hpp>
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 namespace zarnu {
 
 // Starts `task` on the run time (created on first use, alive until the process
 // ends) and returns at once. An exception that escapes a task is logged.
-void spawn_async_task(asio::awaitable<void> task);
+void spawn_async_task(boost::asio::awaitable<void> task);
+
+// The same on `executor`, which runs on the run time's threads (a strand of
+// task_executor(), say, so that the task's steps never run at once).
+void spawn_async_task(boost::asio::any_io_executor executor, boost::asio::awaitable<void> task);
 
 // The executor of the run time's worker threads, for timers and the like.
-asio::any_io_executor task_executor();
+boost::asio::any_io_executor task_executor();
 
 namespace detail {
 // Runs `job` on a thread of the blocking pool. The pool grows when every
@@ -33,10 +40,10 @@ void submit_blocking_job(std::move_only_function<void()> job);
 
 namespace detail {
 template <class F>
-asio::awaitable<std::invoke_result_t<F&>> await_blocking_job(std::unique_ptr<F> work) {
+boost::asio::awaitable<std::invoke_result_t<F&>> await_blocking_job(std::unique_ptr<F> work) {
   using Result = std::invoke_result_t<F&>;
   if constexpr (std::is_void_v<Result>) {
-    co_await asio::async_initiate<decltype(asio::use_awaitable), void(std::exception_ptr)>(
+    co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void(std::exception_ptr)>(
         [](auto handler, std::unique_ptr<F> job) {
           submit_blocking_job([handler = std::move(handler), job = std::move(job)]() mutable {
             std::exception_ptr error;
@@ -45,13 +52,13 @@ asio::awaitable<std::invoke_result_t<F&>> await_blocking_job(std::unique_ptr<F> 
             } catch (...) {
               error = std::current_exception();
             }
-            auto executor = asio::get_associated_executor(handler);
-            asio::post(executor, [handler = std::move(handler), error]() mutable { std::move(handler)(error); });
+            auto executor = boost::asio::get_associated_executor(handler);
+            boost::asio::post(executor, [handler = std::move(handler), error = std::move(error)]() mutable { std::move(handler)(error); });
           });
         },
-        asio::use_awaitable, std::move(work));
+        boost::asio::use_awaitable, std::move(work));
   } else {
-    auto result = co_await asio::async_initiate<decltype(asio::use_awaitable),
+    auto result = co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable),
                                                 void(std::exception_ptr, std::optional<Result>)>(
         [](auto handler, std::unique_ptr<F> job) {
           submit_blocking_job([handler = std::move(handler), job = std::move(job)]() mutable {
@@ -62,13 +69,13 @@ asio::awaitable<std::invoke_result_t<F&>> await_blocking_job(std::unique_ptr<F> 
             } catch (...) {
               error = std::current_exception();
             }
-            auto executor = asio::get_associated_executor(handler);
-            asio::post(executor, [handler = std::move(handler), error, value = std::move(value)]() mutable {
+            auto executor = boost::asio::get_associated_executor(handler);
+            boost::asio::post(executor, [handler = std::move(handler), error = std::move(error), value = std::move(value)]() mutable {
               std::move(handler)(error, std::move(value));
             });
           });
         },
-        asio::use_awaitable, std::move(work));
+        boost::asio::use_awaitable, std::move(work));
     co_return std::move(*result);
   }
 }
@@ -85,7 +92,7 @@ asio::awaitable<std::invoke_result_t<F&>> await_blocking_job(std::unique_ptr<F> 
 // copied into the coroutine frame without its move constructor, and a short
 // string it captured then points at the old place.
 template <class F>
-asio::awaitable<std::invoke_result_t<F&>> run_blocking_job(F job) {
+boost::asio::awaitable<std::invoke_result_t<F&>> run_blocking_job(F job) {
   return detail::await_blocking_job(std::make_unique<F>(std::move(job)));
 }
 

@@ -19,6 +19,25 @@ Worker::Worker(std::function<void(std::stop_token)> body) : done_(std::make_shar
   });
 }
 
+Worker& Worker::operator=(Worker&& other) noexcept {
+  if (this != &other) {
+    let_go();
+    done_ = std::move(other.done_);
+    thread_ = std::move(other.thread_);
+  }
+  return *this;
+}
+
+void Worker::let_go() noexcept {
+  if (!thread_.joinable()) return;
+  thread_.request_stop();
+  if (thread_.get_id() == std::this_thread::get_id()) {
+    thread_.detach();
+  } else {
+    thread_.join();
+  }
+}
+
 void WorkerSlot::replace(Worker next) {
   std::list<Worker> finished;
   {

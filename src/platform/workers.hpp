@@ -32,19 +32,25 @@ namespace zarnu {
 bool wait_unless_stopped(const std::stop_token& stop, std::chrono::nanoseconds duration);
 
 // One thread running `body(stop_token)`. The destructor requests the stop and
-// joins, so a worker never outlives its owner.
+// joins, so a worker never outlives its owner. The one exception is an owner
+// that goes on the worker's own thread (the worker dropped the last handle to
+// what owns it): that thread cannot wait for itself, so it is let go to finish
+// its body alone, and the body must then touch nothing the owner held.
 class Worker {
  public:
   Worker() = default;
   explicit Worker(std::function<void(std::stop_token)> body);
-  Worker(Worker&&) noexcept = default;
-  Worker& operator=(Worker&&) noexcept = default;
-  ~Worker() = default;  // std::jthread stops and joins
+  Worker(Worker&& other) noexcept = default;
+  Worker& operator=(Worker&& other) noexcept;
+  ~Worker() { let_go(); }
 
   void request_stop() { thread_.request_stop(); }
   bool running() const { return done_ && !done_->load(); }
 
  private:
+  // Stops and joins the thread, or detaches it when called on that thread.
+  void let_go() noexcept;
+
   std::shared_ptr<std::atomic<bool>> done_;
   std::jthread thread_;
 };

@@ -10,7 +10,7 @@
 
 namespace zarnu::printing {
 
-asio::awaitable<Status> print_raw(std::string printer, std::string base64, os::TcpTimeouts timeouts) {
+boost::asio::awaitable<Status> print_raw(std::string printer, std::string base64, os::TcpTimeouts timeouts) {
   auto bytes = decode_base64(base64);
   if (!bytes) co_return std::unexpected(std::move(bytes.error()));
   log_message(LogLevel::Info, kLogLib,

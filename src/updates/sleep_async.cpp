@@ -16,7 +16,7 @@ void sleep_and_signal(const std::stop_token& stop, std::chrono::nanoseconds dura
 
 void wait_for_signal(std::future<void> receiver) { receiver.wait(); }
 
-asio::awaitable<void> sleep_async(std::chrono::seconds duration) {
+boost::asio::awaitable<void> sleep_async(std::chrono::seconds duration) {
   std::promise<void> sender;
   std::future<void> receiver = sender.get_future();
   // The sleeper belongs to this wait and is joined when the wait is over, by

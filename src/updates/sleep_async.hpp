@@ -6,12 +6,12 @@
 #include <future>
 #include <stop_token>
 
-#include <asio/awaitable.hpp>
+#include "platform/tasks.hpp"
 
 namespace zarnu::updates {
 
 // Completes after `duration`.
-asio::awaitable<void> sleep_async(std::chrono::seconds duration);
+boost::asio::awaitable<void> sleep_async(std::chrono::seconds duration);
 
 // The sleeper's body: waits out `duration` and sends one message, unless its
 // owner stops it first; either way the sending end is released.

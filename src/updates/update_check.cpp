@@ -54,13 +54,13 @@ Result<bool> install_update_now(App& app, bool start_hidden) {
   return true;  // only an updater whose restart comes back gets here
 }
 
-asio::awaitable<Result<UpdateCheckReply>> fetch_update_info(AppHandle app) {
+boost::asio::awaitable<Result<UpdateCheckReply>> fetch_update_info(AppHandle app) {
   auto job = [app = std::move(app)] { return check_for_update_now(*app); };
   Result<UpdateCheckReply> reply = co_await run_blocking_job(std::move(job));
   co_return reply;
 }
 
-asio::awaitable<Result<bool>> download_and_restart(AppHandle app, bool start_hidden) {
+boost::asio::awaitable<Result<bool>> download_and_restart(AppHandle app, bool start_hidden) {
   auto job = [app = std::move(app), start_hidden] { return install_update_now(*app, start_hidden); };
   Result<bool> installed = co_await run_blocking_job(std::move(job));
   co_return installed;

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include <asio/awaitable.hpp>
+#include "platform/tasks.hpp"
 
 #include "base/json/json.hpp"
 #include "base/result.hpp"
@@ -33,7 +33,7 @@ Result<UpdateCheckReply> check_for_update_now(App& app);
 Result<bool> install_update_now(App& app, bool start_hidden);
 
 // The same as tasks: the work runs as a blocking job of the run time.
-asio::awaitable<Result<UpdateCheckReply>> fetch_update_info(AppHandle app);
-asio::awaitable<Result<bool>> download_and_restart(AppHandle app, bool start_hidden);
+boost::asio::awaitable<Result<UpdateCheckReply>> fetch_update_info(AppHandle app);
+boost::asio::awaitable<Result<bool>> download_and_restart(AppHandle app, bool start_hidden);
 
 }  // namespace zarnu::updates

@@ -32,7 +32,7 @@ bool main_window_hidden(Platform& platform) {
 
 }  // namespace
 
-asio::awaitable<void> background_update_loop(AppHandle app, UpdateSleep sleep, std::chrono::seconds first_wait) {
+boost::asio::awaitable<void> background_update_loop(AppHandle app, UpdateSleep sleep, std::chrono::seconds first_wait) {
   {
     auto wait = sleep(first_wait);
     co_await std::move(wait);

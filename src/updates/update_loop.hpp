@@ -5,7 +5,7 @@
 #include <chrono>
 #include <functional>
 
-#include <asio/awaitable.hpp>
+#include "platform/tasks.hpp"
 
 #include "platform/app.hpp"
 
@@ -16,11 +16,11 @@ inline constexpr std::chrono::seconds kCheckInterval{21600};
 inline constexpr std::chrono::seconds kRetryDelay{1800};
 
 // How the loop waits; sleep_async, or what a test puts in its place.
-using UpdateSleep = std::function<asio::awaitable<void>(std::chrono::seconds)>;
+using UpdateSleep = std::function<boost::asio::awaitable<void>(std::chrono::seconds)>;
 
 // Never returns while the process runs. `first_wait` is kFirstCheckDelay
 // except in a build that shortens it.
-asio::awaitable<void> background_update_loop(AppHandle app, UpdateSleep sleep,
+boost::asio::awaitable<void> background_update_loop(AppHandle app, UpdateSleep sleep,
                                              std::chrono::seconds first_wait = kFirstCheckDelay);
 
 // Starts the loop as a task of the run time with sleep_async and the build's

@@ -39,7 +39,7 @@ const CommandRow kCommands[] = {
            reply_null_or_error(call.responder, callerid_test(command_app_handle(call), *number));
          }},
     {.name = "check_update",
-     .as_task = [](CommandCall call) -> asio::awaitable<void> {
+     .as_task = [](CommandCall call) -> boost::asio::awaitable<void> {
        auto check = updates::fetch_update_info(command_app_handle(call));
        const auto reply = co_await std::move(check);
        reply_result(call.responder, reply, [](const auto& found) { return updates::to_json(found); });
@@ -62,7 +62,7 @@ const CommandRow kCommands[] = {
            reply_to_command(call.responder, command_success(get_settings(command_app_handle(call))));
          }},
     {.name = "install_update",
-     .as_task = [](CommandCall call) -> asio::awaitable<void> {
+     .as_task = [](CommandCall call) -> boost::asio::awaitable<void> {
        // Only the background loop asks for a hidden restart.
        auto install = updates::download_and_restart(command_app_handle(call), false);
        const auto installed = co_await std::move(install);
@@ -102,7 +102,7 @@ const CommandRow kCommands[] = {
            reply_null_or_error(call.responder, display::open_display_window(app, user_agent(app), *monitor));
          }},
     {.name = "print_raw",
-     .as_task = [](CommandCall call) -> asio::awaitable<void> {
+     .as_task = [](CommandCall call) -> boost::asio::awaitable<void> {
        auto printer = command_text_argument(call, "printer");
        if (!printer) {
          reply_to_command(call.responder, command_error_from_text(printer.error()));

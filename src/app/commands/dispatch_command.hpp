@@ -2,9 +2,8 @@
 #include <span>
 #include <string_view>
 
-#include <asio/awaitable.hpp>
-
 #include "platform/command_call.hpp"
+#include "platform/tasks.hpp"
 
 namespace zarnu {
 
@@ -16,7 +15,7 @@ namespace zarnu {
 struct CommandRow {
   std::string_view name;
   void (*on_main_thread)(CommandCall& call) = nullptr;
-  asio::awaitable<void> (*as_task)(CommandCall call) = nullptr;
+  boost::asio::awaitable<void> (*as_task)(CommandCall call) = nullptr;
 };
 
 // Every command the panel may call (app/commands/command_table.cpp).

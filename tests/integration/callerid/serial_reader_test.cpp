@@ -122,10 +122,11 @@ TEST_F(SerialModemReader, WaitsForTheLineEndOfALineSplitAcrossReads) {
   EXPECT_EQ(numbers_through("09121234567"), (std::vector<std::string>{"09121234567"}));
 }
 
-TEST_F(SerialModemReader, CutsALongLineAt512Bytes) {
+TEST_F(SerialModemReader, DropsALineLongerThan512BytesWhole) {
   start_reader();
   answer_modem();
-  // The number after byte 512 is dropped; the next line is read normally.
+  // Noise in front of a number: no number is read out of the first 512 bytes.
+  send(std::string(505, '~') + "09120000007\r\n");
   send("NMBR=" + std::string(507, 'x') + "09121234567" + std::string(77, 'y') + "\r\n");
   send("NMBR=02188881234\r\n");
   EXPECT_EQ(numbers_through("02188881234"), (std::vector<std::string>{"02188881234"}));

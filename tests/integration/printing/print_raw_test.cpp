@@ -22,7 +22,7 @@ std::future<Status> start_print(std::string printer, std::string base64, os::Tcp
   auto done = std::make_shared<std::promise<Status>>();
   auto result = done->get_future();
   spawn_async_task([](std::string p, std::string b, os::TcpTimeouts t,
-                      std::shared_ptr<std::promise<Status>> out) -> asio::awaitable<void> {
+                      std::shared_ptr<std::promise<Status>> out) -> boost::asio::awaitable<void> {
     auto job = print_raw(std::move(p), std::move(b), t);
     out->set_value(co_await std::move(job));
   }(std::move(printer), std::move(base64), timeouts, done));
@@ -71,7 +71,7 @@ TEST(PrintRaw, WaitingJobsLeaveTheTaskThreadsFree) {
   // More waiting jobs than task threads, yet another task still runs at once.
   std::promise<void> ran;
   auto other = ran.get_future();
-  spawn_async_task([](std::promise<void>& out) -> asio::awaitable<void> {
+  spawn_async_task([](std::promise<void>& out) -> boost::asio::awaitable<void> {
     out.set_value();
     co_return;
   }(ran));

@@ -43,6 +43,26 @@ TEST(NormalizePhone, GivesTheCanonicalFormOrNothing) {
   for (const auto& c : cases) EXPECT_EQ(normalize_phone(c.text), c.expected) << "text `" << c.text << "`";
 }
 
+TEST(NormalizePhone, ReadsOnlyWellFormedUtf8AsDigits) {
+  // Overlong forms, surrogates and values past U+10FFFF are no characters:
+  // each of their bytes reads as U+FFFD, never as the digit they spell.
+  const std::vector<Case> cases = {
+      {"\xE0\x80\xB0\xE0\x80\xB9" "121234567", "121234567"},  // "0" and "9" in three bytes
+      {"\xC0\xB0\xC0\xB9" "121234567", "121234567"},             // and in two
+      {"\xF0\x80\x80\xB0\xF0\x80\x80\xB9" "121234567", "121234567"},
+      // The Persian digits 0 and 9 (U+06F0, U+06F9) in three bytes instead of two.
+      {"\xE0\x9B\xB0\xE0\x9B\xB9" "121234567", "121234567"},
+      {"\xED\xA0\x80" "09121234567" "\xED\xBF\xBF", "09121234567"},  // surrogates
+      {"\xF4\x90\x80\x80" "09121234567" "\xF7\xBF\xBF\xBF", "09121234567"},
+      {"0912\xE0\x80" "1234567", "09121234567"},  // a cut sequence does not swallow the digit after it
+  };
+  for (const auto& c : cases) EXPECT_EQ(normalize_phone(c.text), c.expected) << "text `" << c.text << "`";
+
+  // The modem line reader collects ASCII digits through the same decoding.
+  EXPECT_EQ(parse_modem_line("NMBR=\xE0\x80\xB0\xE0\x80\xB9" "121234567"), "121234567");
+  EXPECT_EQ(parse_modem_line("NMBR=\xC0\xB0" "9121234567"), "09121234567");
+}
+
 TEST(ParseModemLine, PicksTheCallersNumber) {
   const std::vector<Case> cases = {
       {"NMBR=09121234567", "09121234567"},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include "callerid/caller_id_workers.hpp"
 #include "platform/fake/fake_platform.hpp"
 #include "unit/callerid/worker_probe.hpp"
+#include "support/eventually.hpp"
 #include "support/log_capture.hpp"
 
 namespace zarnu {
@@ -45,9 +47,9 @@ TEST(StartCallerId, StartsOnlyTheWorkerTheSectionSelects) {
     SCOPED_TRACE("source `" + c.section.source + "` port `" + c.section.serial_port.value_or("(none)") + "`");
     testing::LogCapture log;
     WorkerProbe probe;
-    const auto before = caller_id_generation.load();
+    const auto before = caller_id_workers(*app)->generation();
     start_caller_id(app, c.section, probe.options());
-    EXPECT_EQ(caller_id_generation.load(), before + 1);
+    EXPECT_EQ(caller_id_workers(*app)->generation(), before + 1);
     EXPECT_EQ(probe.running(), c.starts);
     start_caller_id(app, section("off"));  // retires it
     ASSERT_TRUE(probe.wait_for_end());
@@ -72,6 +74,32 @@ TEST(StartCallerId, OnlyTheLastOfQuickRestartsStaysCurrent) {
   EXPECT_TRUE(second.running());  // still retrying every pause
   start_caller_id(app, section("off"));
   EXPECT_TRUE(second.wait_for_end());
+}
+
+TEST(StartCallerId, ARetiredReaderWaitsOutItsPauseUnlessTheAppGoes) {
+  auto app = std::make_shared<App>(std::make_shared<FakePlatform>(), nullptr, std::vector<std::string>{});
+  testing::LogCapture log;
+  WorkerProbe probe;
+  auto options = WorkerProbe::fast_options();
+  options.reopen_pause = std::chrono::milliseconds(400);
+  start_caller_id(app, section("serial", ""), probe.options(options));
+  ASSERT_TRUE(testing::eventually([&] { return log.lines().size() == 1; }));  // the first open failed
+  start_caller_id(app, section("off"));
+  // Retired in its pause: it ends only when the pause is over.
+  EXPECT_TRUE(probe.running());
+  EXPECT_EQ(caller_id_workers(*app)->running(), 1u);
+  EXPECT_TRUE(probe.wait_for_end());
+  EXPECT_EQ(log.lines().size(), 1u);  // no second attempt
+
+  // The app's end cuts even the program's 5-second pause short: the workers
+  // hold the app weakly, so nothing keeps it, and its owner of the workers
+  // stops and joins them.
+  start_caller_id(app, section("serial", ""), probe.options(CallerIdWorkerOptions{}));
+  ASSERT_TRUE(testing::eventually([&] { return log.lines().size() == 2; }));
+  const auto dropped_at = std::chrono::steady_clock::now();
+  app.reset();
+  EXPECT_FALSE(probe.running());
+  EXPECT_LT(std::chrono::steady_clock::now() - dropped_at, std::chrono::seconds(2));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ TEST(Tasks, SpawnReturnsAtOnceAndTheTaskRunsOnAWorker) {
   std::promise<std::thread::id> ran_on;
   auto done = ran_on.get_future();
   std::latch release(1);
-  auto task = [](std::promise<std::thread::id>& out, std::latch& gate) -> asio::awaitable<void> {
+  auto task = [](std::promise<std::thread::id>& out, std::latch& gate) -> boost::asio::awaitable<void> {
     gate.wait();
     out.set_value(std::this_thread::get_id());
     co_return;
@@ -34,14 +34,14 @@ TEST(Tasks, BlockingJobsReturnTheirResultWithoutHoldingTheWorkers) {
   std::promise<int> second;
   auto first_done = first.get_future();
   auto second_done = second.get_future();
-  spawn_async_task([](std::latch& gate, std::promise<std::string>& out) -> asio::awaitable<void> {
+  spawn_async_task([](std::latch& gate, std::promise<std::string>& out) -> boost::asio::awaitable<void> {
     std::string text = co_await run_blocking_job([&gate] {
       gate.arrive_and_wait();
       return std::string("printed");
     });
     out.set_value(text);
   }(both_started, first));
-  spawn_async_task([](std::latch& gate, std::promise<int>& out) -> asio::awaitable<void> {
+  spawn_async_task([](std::latch& gate, std::promise<int>& out) -> boost::asio::awaitable<void> {
     int value = co_await run_blocking_job([&gate] {
       gate.arrive_and_wait();
       return 42;
@@ -55,7 +55,7 @@ TEST(Tasks, BlockingJobsReturnTheirResultWithoutHoldingTheWorkers) {
 TEST(Tasks, VoidJobsAndJobExceptionsReachTheAwaitingTask) {
   std::promise<std::string> outcome;
   auto done = outcome.get_future();
-  spawn_async_task([](std::promise<std::string>& out) -> asio::awaitable<void> {
+  spawn_async_task([](std::promise<std::string>& out) -> boost::asio::awaitable<void> {
     int touched = 0;
     co_await run_blocking_job([&touched] { touched = 1; });
     try {

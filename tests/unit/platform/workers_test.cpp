@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <latch>
+#include <memory>
 
 namespace zarnu {
 namespace {
@@ -46,6 +48,24 @@ TEST(Workers, ARetiredWorkerFinishesItsOwnWait) {
   release.count_down();
   while (slot.running() != 0) std::this_thread::yield();
   EXPECT_TRUE(saw_stop.load());
+}
+
+TEST(Workers, AnOwnerDroppedOnTheWorkersOwnThreadLetsTheWorkerFinish) {
+  // The worker holds the last handle to its owner: the owner goes on the
+  // worker's thread, which cannot join itself.
+  auto slot = std::make_shared<WorkerSlot>();
+  auto last_handle = std::make_shared<std::shared_ptr<WorkerSlot>>(slot);
+  std::latch handed_over(1);
+  auto finished = std::make_shared<std::promise<void>>();  // shared: the worker outlives this test's frame
+  auto ended = finished->get_future();
+  slot->replace(Worker([last_handle, &handed_over, finished](std::stop_token) {
+    handed_over.wait();
+    last_handle->reset();
+    finished->set_value();
+  }));
+  slot.reset();
+  handed_over.count_down();
+  ended.wait();
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ struct LoopRun {
   std::promise<void> ended;
 };
 
-asio::awaitable<void> scripted_wait(std::shared_ptr<LoopRun> run, std::chrono::seconds duration) {
+boost::asio::awaitable<void> scripted_wait(std::shared_ptr<LoopRun> run, std::chrono::seconds duration) {
   std::size_t index = 0;
   {
     std::lock_guard lock(run->mutex);
@@ -164,7 +164,7 @@ TEST(UpdateLoop, FailuresAreLoggedAndRetriedAfterHalfAnHour) {
 TEST(SleepAsync, CompletesAfterItsWaitWithTheSleeperJoined) {
   std::promise<void> woke;
   auto woken = woke.get_future();
-  auto task = [](std::promise<void> done) -> asio::awaitable<void> {
+  auto task = [](std::promise<void> done) -> boost::asio::awaitable<void> {
     co_await sleep_async(0s);
     done.set_value();
   };

@@ -132,7 +132,7 @@ std::latch* g_task_gate = nullptr;
 
 const CommandRow kTaskTable[] = {
     {.name = "print_raw",
-     .as_task = [](CommandCall call) -> asio::awaitable<void> {
+     .as_task = [](CommandCall call) -> boost::asio::awaitable<void> {
        g_task_gate->wait();
        auto printer = command_text_argument(call, "printer");
        if (!printer) co_return reply_null_or_error(call.responder, std::unexpected(printer.error()));
