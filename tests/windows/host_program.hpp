@@ -3,8 +3,13 @@
 
 namespace zarnu::testing {
 
-// Runs a program and waits for it (30 s at most); true when it exited with 0.
-// Under Wine a path on drive Z: may name a program of the host system.
-bool run_host_program(std::wstring command_line);
+// Runs a shell command line on the host system beneath Wine (Wine starts
+// Unix programs from drive Z:) and waits until it has succeeded, 20 s at
+// most. Wine gives no exit status of a Unix program, so the command leaves a
+// marker file behind once it succeeded, and that is waited for.
+bool run_host_shell(const std::string& command);
+
+// Whether this file of the host system exists, by its Unix path.
+bool host_file_exists(const std::string& unix_path);
 
 }  // namespace zarnu::testing

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,8 @@
 namespace zarnu::printing {
 namespace {
 
-using zarnu::testing::run_host_program;
+using zarnu::testing::host_file_exists;
+using zarnu::testing::run_host_shell;
 using zarnu::testing::WinsockSink;
 
 // The queues of tests/windows/wine_spooler.sh, which Wine's spooler copied in
@@ -20,21 +23,22 @@ using zarnu::testing::WinsockSink;
 class WineSpooler : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!run_host_program(L"Z:\\usr\\bin\\lpstat -r")) GTEST_SKIP() << "no private spooler (it needs root)";
+    const char* server = std::getenv("CUPS_SERVER");
+    const std::string folder = server ? std::filesystem::path(server).parent_path().generic_string() : "";
+    if (folder.empty() || !host_file_exists(folder + "/cupsd.pid")) GTEST_SKIP() << "no private spooler (it needs root)";
   }
 
   // Sends the queue's jobs to `port` on 127.0.0.1 from now on.
   static bool point_queue_at(const std::string& queue, std::uint16_t port) {
-    const std::wstring command = L"Z:\\usr\\sbin\\lpadmin -p " + std::wstring(queue.begin(), queue.end()) +
-                                 L" -v socket://127.0.0.1:" + std::to_wstring(port);
-    return run_host_program(command);
+    return run_host_shell("lpadmin -p " + queue + " -v socket://127.0.0.1:" + std::to_string(port));
   }
 };
 
 TEST_F(WineSpooler, ListsTheQueuesInSpoolerOrderWithTheDefaultMarked) {
   auto listed = list_printers();
   ASSERT_TRUE(listed.has_value()) << listed.error();
-  const std::vector<PrinterEntry> expected{{"رسید", false}, {"Counter", false}, {"Kitchen", true}};
+  // Wine's spooler lists its printers by name.
+  const std::vector<PrinterEntry> expected{{"Counter", false}, {"Kitchen", true}, {"رسید", false}};
   EXPECT_EQ(*listed, expected);
 }
 
