@@ -8,6 +8,7 @@ packages=(
   portaudio19-dev libbrotli-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb x11-utils x11-xserver-utils xdotool imagemagick dbus dbus-x11 socat cups cups-client
   cups-bsd minisign sox python3 nodejs
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest libboost-dev
 )
 missing=()
 for p in "${packages[@]}"; do
