@@ -43,9 +43,10 @@ add_test(NAME wine_spooler_stop COMMAND ${ZARNU_TESTS_DIR}/windows/wine_spooler.
 set_tests_properties(wine_spooler_start PROPERTIES FIXTURES_SETUP wine_spooler LABELS windows)
 set_tests_properties(wine_spooler_stop PROPERTIES FIXTURES_CLEANUP wine_spooler LABELS windows)
 
+# The first program of a run boots the prefix, within the discovery's time.
 # path:join follows the system's separator; the Linux expectations say "/".
-gtest_discover_tests(zarnu_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+gtest_discover_tests(zarnu_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
   TEST_FILTER "-FrameworkOps.ComputesPaths"
   PROPERTIES LABELS unit FIXTURES_REQUIRED wine_spooler)
-gtest_discover_tests(zarnu_windows_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+gtest_discover_tests(zarnu_windows_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
   PROPERTIES LABELS integration FIXTURES_REQUIRED wine_spooler)
