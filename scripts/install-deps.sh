@@ -8,6 +8,7 @@ packages=(
   portaudio19-dev libbrotli-dev zlib1g-dev libxrandr-dev libgtest-dev libgmock-dev libbenchmark-dev desktop-file-utils
   xvfb x11-utils x11-xserver-utils xdotool imagemagick dbus dbus-x11 socat cups cups-client
   cups-bsd minisign openssl sox python3 nodejs openbox pulseaudio pulseaudio-utils libasound2-plugins
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -18,3 +18,14 @@ ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600 --no-tests=e
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARNU_SANITIZE=ON -DZARNU_BENCH=OFF
 cmake --build build-asan -j "$jobs" --target zarnu_unit_tests zarnu_integration_tests
 ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 -L "^(unit|integration)$" --no-tests=error
+
+# Windows: the portable floors, the features and the Windows OS services,
+# cross-built with mingw-w64 and tested under Wine in a prefix of this run's
+# own (the build folder's "wine", made anew here).
+# No debug information: it makes the static test programs ten times larger and
+# their links the slowest step of the leg.
+rm -rf build-windows/wine
+cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DCMAKE_C_FLAGS_DEBUG=-O0
+cmake --build build-windows -j "$jobs"
+ctest --test-dir build-windows --output-on-failure -j "$jobs" --timeout 600 --no-tests=error

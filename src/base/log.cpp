@@ -67,6 +67,15 @@ void append_escaped(std::string& line, std::string_view message) {
   }
 }
 
+// Paths are UTF-16 on Windows, where only the wide fopen takes them whole.
+std::FILE* open_for_append(const std::filesystem::path& path) {
+#if defined(_WIN32)
+  return _wfopen(path.c_str(), L"ab");
+#else
+  return std::fopen(path.c_str(), "ab");
+#endif
+}
+
 void write_to_stdout(std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
@@ -121,7 +130,7 @@ Status Logger::open_file(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder, error);
   if (error) return std::unexpected(logger_error("create the log folder", folder, error));
   auto path = folder / kLogFileName;
-  FilePtr file(std::fopen(path.c_str(), "ab"));
+  FilePtr file(open_for_append(path));
   if (!file) {
     return std::unexpected(
         logger_error("open the log file", path, std::error_code(errno, std::generic_category())));
@@ -141,7 +150,7 @@ bool Logger::start_file_anew() {
   file_.reset();
   std::error_code ignored;
   std::filesystem::remove(path_, ignored);
-  file_.reset(std::fopen(path_.c_str(), "ab"));
+  file_.reset(open_for_append(path_));
   size_ = 0;
   return file_ != nullptr;
 }

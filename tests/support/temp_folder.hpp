@@ -1,8 +1,9 @@
 #pragma once
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 namespace zarnu::testing {
@@ -10,9 +11,20 @@ namespace zarnu::testing {
 // A fresh folder under the system's temporary folder, removed with its content.
 class TempFolder {
  public:
+  // A random name that nobody holds yet, made by this call alone (as mkdtemp
+  // would, which Windows lacks).
   TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zarnu-test-XXXXXX").string();
-    if (char* made = mkdtemp(pattern.data())) path_ = made;
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      char name[32];
+      std::snprintf(name, sizeof name, "zarnu-test-%08x", static_cast<unsigned>(random()));
+      auto candidate = std::filesystem::temp_directory_path() / name;
+      std::error_code error;
+      if (!std::filesystem::create_directory(candidate, error)) continue;
+      // Private, as mkdtemp makes it.
+      std::filesystem::permissions(candidate, std::filesystem::perms::owner_all, error);
+      path_ = candidate;
+    }
   }
   ~TempFolder() {
     std::error_code ignored;

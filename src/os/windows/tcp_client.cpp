@@ -1,0 +1,193 @@
+#include "os/tcp_client.hpp"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "os/os_error.hpp"
+#include "os/windows/wide_text.hpp"
+
+namespace zarnu::os {
+
+namespace {
+
+// Texts the panel shows for a network printer.
+constexpr std::string_view kBadAddress = "آدرس چاپگر درست نیست";
+constexpr std::string_view kNotConnected = "به چاپگر وصل نشد: ";
+
+std::string bad_address(std::string_view cause) { return std::string(kBadAddress) + ": " + std::string(cause); }
+std::string not_connected(std::string_view cause) { return std::string(kNotConnected) + std::string(cause); }
+std::string socket_error_text(int code) { return os_error_text(code); }
+
+// Winsock is started once for the process and left running; the system ends
+// it with the process.
+bool winsock_ready() {
+  static const bool ready = [] {
+    WSADATA data{};
+    return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  return ready;
+}
+
+std::optional<std::uint16_t> parse_port(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  std::uint32_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    if (value > 65535) return std::nullopt;
+  }
+  return static_cast<std::uint16_t>(value);
+}
+
+bool is_ipv4(const std::string& host) {
+  in_addr address{};
+  return ::inet_pton(AF_INET, host.c_str(), &address) == 1;
+}
+
+bool is_ipv6(const std::string& host) {
+  in6_addr address{};
+  return ::inet_pton(AF_INET6, host.c_str(), &address) == 1;
+}
+
+std::optional<HostPort> parse_socket_address(std::string_view address) {
+  if (address.starts_with('[')) {
+    const auto close = address.find(']');
+    if (close == std::string_view::npos || address.substr(close + 1, 1) != ":") return std::nullopt;
+    std::string host(address.substr(1, close - 1));
+    auto port = parse_port(address.substr(close + 2));
+    if (!port || !is_ipv6(host)) return std::nullopt;
+    return HostPort{std::move(host), *port, true};
+  }
+  const auto colon = address.rfind(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  std::string host(address.substr(0, colon));
+  auto port = parse_port(address.substr(colon + 1));
+  if (!port || !is_ipv4(host)) return std::nullopt;
+  return HostPort{std::move(host), *port, true};
+}
+
+struct Endpoint {
+  sockaddr_storage address{};
+  int length = 0;
+  int family = AF_UNSPEC;
+};
+
+struct AddrInfoFree {
+  void operator()(ADDRINFOW* list) const { ::FreeAddrInfoW(list); }
+};
+
+// Only the first address the resolver gives is ever used; a written-out
+// address is taken as it is.
+Result<Endpoint> resolve(const HostPort& target) {
+  ADDRINFOW hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  if (target.numeric) hints.ai_flags = AI_NUMERICHOST;
+  ADDRINFOW* raw = nullptr;
+  const int rc = ::GetAddrInfoW(to_wide(target.host).c_str(), std::to_wstring(target.port).c_str(), &hints, &raw);
+  std::unique_ptr<ADDRINFOW, AddrInfoFree> list(raw);
+  if (rc != 0) return std::unexpected(bad_address(socket_error_text(rc)));
+  if (!list || list->ai_addrlen > sizeof(sockaddr_storage)) return std::unexpected(std::string(kBadAddress));
+  Endpoint endpoint;
+  std::memcpy(&endpoint.address, list->ai_addr, list->ai_addrlen);
+  endpoint.length = static_cast<int>(list->ai_addrlen);
+  endpoint.family = list->ai_family;
+  return endpoint;
+}
+
+class Socket {
+ public:
+  explicit Socket(SOCKET s) : socket_(s) {}
+  Socket(Socket&& other) noexcept : socket_(other.socket_) { other.socket_ = INVALID_SOCKET; }
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+  ~Socket() {
+    if (socket_ != INVALID_SOCKET) ::closesocket(socket_);
+  }
+  SOCKET get() const { return socket_; }
+  explicit operator bool() const { return socket_ != INVALID_SOCKET; }
+
+ private:
+  SOCKET socket_;
+};
+
+Result<Socket> connect_within(const Endpoint& endpoint, std::chrono::milliseconds limit) {
+  Socket socket(::WSASocketW(endpoint.family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT));
+  if (!socket) return std::unexpected(not_connected(socket_error_text(::WSAGetLastError())));
+  u_long non_blocking = 1;
+  if (::ioctlsocket(socket.get(), FIONBIO, &non_blocking) != 0)
+    return std::unexpected(not_connected(socket_error_text(::WSAGetLastError())));
+
+  if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&endpoint.address), endpoint.length) != 0) {
+    if (::WSAGetLastError() != WSAEWOULDBLOCK)
+      return std::unexpected(not_connected(socket_error_text(::WSAGetLastError())));
+    WSAPOLLFD waiting{socket.get(), POLLWRNORM, 0};
+    const auto timeout = static_cast<INT>(limit.count());
+    const int ready = ::WSAPoll(&waiting, 1, timeout);
+    if (ready == 0) return std::unexpected(not_connected("connection timed out"));
+    if (ready < 0) return std::unexpected(not_connected(socket_error_text(::WSAGetLastError())));
+    int error = 0;
+    int size = sizeof error;
+    if (::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) != 0)
+      error = ::WSAGetLastError();
+    // A refused connection shows as an error event with the cause in SO_ERROR.
+    if (error == 0 && (waiting.revents & (POLLERR | POLLHUP)) != 0) error = WSAECONNREFUSED;
+    if (error != 0) return std::unexpected(not_connected(socket_error_text(error)));
+  }
+
+  // Sends block from here on, bounded by the send time-out.
+  non_blocking = 0;
+  if (::ioctlsocket(socket.get(), FIONBIO, &non_blocking) != 0)
+    return std::unexpected(not_connected(socket_error_text(::WSAGetLastError())));
+  return socket;
+}
+
+void set_send_timeout(SOCKET socket, std::chrono::milliseconds limit) {
+  const DWORD value = static_cast<DWORD>(limit.count());
+  // A printer that takes the bytes without it is still served.
+  (void)::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+Status send_all(SOCKET socket, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const int chunk = bytes.size() > 1u << 30 ? 1 << 30 : static_cast<int>(bytes.size());
+    const int sent = ::send(socket, reinterpret_cast<const char*>(bytes.data()), chunk, 0);
+    if (sent == SOCKET_ERROR) {
+      if (::WSAGetLastError() == WSAEINTR) continue;
+      return std::unexpected(socket_error_text(::WSAGetLastError()));
+    }
+    if (sent == 0) return std::unexpected(std::string("failed to write whole buffer"));
+    bytes = bytes.subspan(static_cast<std::size_t>(sent));
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<HostPort> parse_host_port(std::string_view address) {
+  if (!winsock_ready()) return std::unexpected(socket_error_text(WSANOTINITIALISED));
+  if (auto literal = parse_socket_address(address)) return *literal;
+  const auto colon = address.rfind(':');
+  if (colon == std::string_view::npos) return std::unexpected(std::string("invalid socket address"));
+  auto port = parse_port(address.substr(colon + 1));
+  if (!port) return std::unexpected(std::string("invalid port value"));
+  return HostPort{std::string(address.substr(0, colon)), *port, false};
+}
+
+Status send_raw_over_tcp(std::string_view address, std::span<const std::uint8_t> bytes,
+                         const TcpTimeouts& timeouts) {
+  auto target = parse_host_port(address);
+  if (!target) return std::unexpected(bad_address(target.error()));
+  auto endpoint = resolve(*target);
+  if (!endpoint) return std::unexpected(endpoint.error());
+  auto connection = connect_within(*endpoint, timeouts.connect);
+  if (!connection) return std::unexpected(connection.error());
+  set_send_timeout(connection->get(), timeouts.send);
+  return send_all(connection->get(), bytes);
+}
+
+}  // namespace zarnu::os

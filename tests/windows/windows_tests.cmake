@@ -1,0 +1,52 @@
+# Tests of the Windows cross build. ctest runs each program through Wine
+# (CMAKE_CROSSCOMPILING_EMULATOR, cmake/wine-run.sh).
+include(GoogleTest)
+set(ZARNU_TESTS_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+
+# Shared fixtures that need no Linux facility.
+add_library(zarnu_test_support INTERFACE)
+target_include_directories(zarnu_test_support INTERFACE ${ZARNU_TESTS_DIR})
+target_link_libraries(zarnu_test_support INTERFACE zarnu_features zarnu_fake zarnu_build_values GTest::gtest GTest::gmock)
+target_compile_definitions(zarnu_test_support INTERFACE ZARNU_TEST_DATA_DIR="${ZARNU_TESTS_DIR}/data")
+
+# The unit tests, the same sources as on Linux, less those that need what the
+# Windows build does not have:
+#   unit/app/                       the app floor (its start page is brotli-packed)
+#   unit/platform/compressed_asset  brotli
+#   unit/callerid/start_caller_id   the worker start-up, which also starts the
+#                                   loopback HTTP endpoint (a compiled HTTP library)
+#   unit/identity/identity_process  drives the app's dispatcher, XDG folders
+#   unit/settings/settings_dispatch drives the app's dispatcher
+#   unit/identity/foundation_values XDG folder rules
+#   unit/base/log_test              the POSIX TZ variable
+file(GLOB_RECURSE ZARNU_UNIT_TESTS CONFIGURE_DEPENDS ${ZARNU_TESTS_DIR}/unit/*.cpp)
+list(FILTER ZARNU_UNIT_TESTS EXCLUDE REGEX "/unit/app/")
+list(FILTER ZARNU_UNIT_TESTS EXCLUDE REGEX
+  "/unit/(platform/compressed_asset|callerid/start_caller_id|identity/identity_process|settings/settings_dispatch|identity/foundation_values|base/log)_test\\.cpp$")
+add_executable(zarnu_unit_tests ${ZARNU_UNIT_TESTS})
+target_link_libraries(zarnu_unit_tests PRIVATE zarnu_test_support GTest::gtest_main)
+
+# Windows-only tests of the OS services, and Linux tests whose behaviour is
+# the same on Windows.
+file(GLOB ZARNU_WINDOWS_TESTS CONFIGURE_DEPENDS ${ZARNU_TESTS_DIR}/windows/*.cpp)
+add_executable(zarnu_windows_tests ${ZARNU_WINDOWS_TESTS} $<TARGET_OBJECTS:zarnu_icon_resource>)
+target_link_libraries(zarnu_windows_tests PRIVATE zarnu_test_support GTest::gtest_main)
+
+# Every Windows program of a run shares one Wine prefix, and one private print
+# spooler: Wine copies the spooler's queues into the prefix whenever a program
+# starts, so all of them must see the same spooler.
+# The folder is the one the toolchain file hands to cmake/wine-run.sh.
+set(ZARNU_WINE_DIR ${CMAKE_BINARY_DIR}/wine)
+
+add_test(NAME wine_spooler_start COMMAND ${ZARNU_TESTS_DIR}/windows/wine_spooler.sh start ${ZARNU_WINE_DIR})
+add_test(NAME wine_spooler_stop COMMAND ${ZARNU_TESTS_DIR}/windows/wine_spooler.sh stop ${ZARNU_WINE_DIR})
+set_tests_properties(wine_spooler_start PROPERTIES FIXTURES_SETUP wine_spooler LABELS windows)
+set_tests_properties(wine_spooler_stop PROPERTIES FIXTURES_CLEANUP wine_spooler LABELS windows)
+
+# The first program of a run boots the prefix, within the discovery's time.
+# path:join follows the system's separator; the Linux expectations say "/".
+gtest_discover_tests(zarnu_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
+  TEST_FILTER "-FrameworkOps.ComputesPaths"
+  PROPERTIES LABELS unit FIXTURES_REQUIRED wine_spooler)
+gtest_discover_tests(zarnu_windows_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
+  PROPERTIES LABELS integration FIXTURES_REQUIRED wine_spooler)
