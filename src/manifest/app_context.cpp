@@ -33,7 +33,7 @@ AppConfig app_config() {
   config.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
                          "icons/icon.ico"};
   config.plugins = Json::object();
-  config.plugins["deep-link"] = {{"desktop", {{"schemes", Json::array({"zarnu-tiv"})}}}};
+  config.plugins["deep-link"] = {{"desktop", {{"schemes", Json::array({std::string(kDeepLinkScheme)})}}}};
   config.plugins["updater"] = {{"endpoints", update_endpoints(build::update_endpoint)},
                                {"pubkey", build::update_pubkey},
                                {"windows", {{"installMode", "passive"}}}};

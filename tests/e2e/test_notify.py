@@ -183,7 +183,7 @@ def notify_service(app):
             seen = json.loads(service.line(what="the Notify call"))
             del seen["at_ns"]
             check(seen == {"app": "Zarnu Tiv", "replaces": 0, "icon": "", "summary": title, "body": body,
-                           "actions": [], "hints": {"desktop-entry": "app.zarnu.tiv.desktop"}, "timeout": -1,
+                           "actions": [], "hints": {"desktop-entry": "app.zarnu.tiv.desktop-zarnu-tiv-handler"}, "timeout": -1,
                            "refused": False}, "the service got title and body only: %r" % seen)
             check(service.quiet(0.5), "one call for one notification")
             service.stop()

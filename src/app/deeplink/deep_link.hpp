@@ -3,13 +3,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/identity.hpp"
 #include "base/json/json.hpp"
 #include "platform/app.hpp"
 
 namespace zarnu {
 
 inline constexpr std::string_view kDeepLinkEvent = "deep-link";
-inline constexpr std::string_view kDeepLinkScheme = "zarnu-tiv";
 // Argument scans compare these bytes with the start of an argument, case and all.
 inline constexpr std::string_view kDeepLinkPrefix = "zarnu-tiv://";
 inline constexpr std::string_view kCallLinkSource = "link";

@@ -16,7 +16,7 @@ TEST(CommandList, TheCommandTableAndThePermissionListAgree) {
   for (const CommandRow& row : command_table()) table.insert(row.name);
   std::set<std::string_view> granted;
   for (std::string_view name : system_commands()) granted.insert(name);
-  for (std::string_view name : table) EXPECT_TRUE(granted.contains(name)) << name << " has no permission";
+  EXPECT_EQ(table, granted);
 }
 
 }  // namespace
