@@ -25,6 +25,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # GCC 12 for mingw defines std::type_info::operator== both inline (C++23
 # makes it constexpr) and in libstdc++.a (GCC bug 110572, fixed in GCC 13);
 # the two are the same function, so the linker may keep either.
+# Beast's templates give some objects more sections than the default COFF
+# header can count.
+set(CMAKE_CXX_FLAGS_INIT "-Wa,-mbig-obj")
+
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--allow-multiple-definition")
 
 # ctest runs the Windows programs through Wine, with a prefix and a private

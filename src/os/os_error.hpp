@@ -13,6 +13,9 @@ struct OsError {
   std::string text;  // os_error_text's
 };
 
+// The system's refusal of access, as os_error_text gives it.
+std::string access_denied_text();
+
 inline OsError os_error(int error_code) { return {error_code, os_error_text(error_code)}; }
 
 }  // namespace zarnu::os

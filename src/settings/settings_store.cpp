@@ -1,6 +1,5 @@
 #include "settings/settings_store.hpp"
 
-#include <cerrno>
 #include <system_error>
 
 #include "base/log.hpp"
@@ -35,7 +34,7 @@ Result<Settings> apply_settings_patch(SettingsStore& store, Json patch) {
   std::string text;
   write_settings_pretty(*decoded, text);
   // A store without a usable folder has nowhere safe to write.
-  if (!store.file_) return std::unexpected(os::os_error_text(EACCES));
+  if (!store.file_) return std::unexpected(os::access_denied_text());
   if (auto written = os::write_whole_file(*store.file_, text); !written)
     return std::unexpected(std::move(written.error()));
 

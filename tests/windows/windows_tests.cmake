@@ -12,6 +12,7 @@ target_compile_definitions(zarnu_test_support INTERFACE ZARNU_TEST_DATA_DIR="${Z
 # The unit tests, the same sources as on Linux, less those that need what the
 # Windows build does not have:
 #   unit/app/                       the app floor (its start page is brotli-packed)
+#   unit/{autostart,display,notify}/ drive the app floor's command dispatch
 #   unit/platform/compressed_asset  brotli
 #   unit/callerid/start_caller_id   the worker start-up, which also starts the
 #                                   loopback HTTP endpoint (a compiled HTTP library)
@@ -19,10 +20,16 @@ target_compile_definitions(zarnu_test_support INTERFACE ZARNU_TEST_DATA_DIR="${Z
 #   unit/settings/settings_dispatch drives the app's dispatcher
 #   unit/identity/foundation_values XDG folder rules
 #   unit/base/log_test              the POSIX TZ variable
+#   unit/os/desktop_entry           XDG desktop entries
+#   unit/os/minisign                the signature check is libsodium's, which
+#                                   the cross toolchain does not have
+#   unit/updates/                   the start-hidden marker goes to the XDG data
+#                                   folder the tests set; Windows' is a known
+#                                   folder, and no updater is built there
 file(GLOB_RECURSE ZARNU_UNIT_TESTS CONFIGURE_DEPENDS ${ZARNU_TESTS_DIR}/unit/*.cpp)
-list(FILTER ZARNU_UNIT_TESTS EXCLUDE REGEX "/unit/app/")
+list(FILTER ZARNU_UNIT_TESTS EXCLUDE REGEX "/unit/(app|updates|autostart|display|notify)/")
 list(FILTER ZARNU_UNIT_TESTS EXCLUDE REGEX
-  "/unit/(platform/compressed_asset|callerid/start_caller_id|identity/identity_process|settings/settings_dispatch|identity/foundation_values|base/log)_test\\.cpp$")
+  "/unit/(platform/compressed_asset|callerid/start_caller_id|identity/identity_process|settings/settings_dispatch|identity/foundation_values|base/log|os/desktop_entry|os/minisign)_test\\.cpp$")
 add_executable(zarnu_unit_tests ${ZARNU_UNIT_TESTS})
 target_link_libraries(zarnu_unit_tests PRIVATE zarnu_test_support GTest::gtest_main)
 

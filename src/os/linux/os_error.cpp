@@ -1,5 +1,6 @@
 #include "os/os_error.hpp"
 
+#include <cerrno>
 #include <cstring>
 
 namespace zarnu::os {
@@ -10,5 +11,7 @@ std::string os_error_text(int error_code) {
   const char* message = strerror_r(error_code, buffer, sizeof buffer);
   return std::string(message) + " (os error " + std::to_string(error_code) + ")";
 }
+
+std::string access_denied_text() { return os_error_text(EACCES); }
 
 }  // namespace zarnu::os

@@ -22,4 +22,6 @@ std::string os_error_text(int error_code) {
   return text + " (os error " + std::to_string(error_code) + ")";
 }
 
+std::string access_denied_text() { return os_error_text(ERROR_ACCESS_DENIED); }
+
 }  // namespace zarnu::os

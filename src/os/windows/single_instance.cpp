@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <system_error>
@@ -23,7 +24,6 @@ using namespace std::chrono_literals;
 constexpr int kConnectTries = 40;
 constexpr auto kConnectPause = 25ms;
 constexpr DWORD kAckWaitMs = 10'000;
-constexpr DWORD kReadWaitMs = 2'000;
 constexpr std::uint32_t kMaxMessage = 8 * 1024 * 1024;
 constexpr char kAck = 1;
 
@@ -101,8 +101,8 @@ void hand_over(const std::wstring& pipe_name, const SecondStart& self) {
 
 class SingleInstance::Listener {
  public:
-  Listener(UniqueHandle lock, UniqueHandle pipe, UniqueHandle stop)
-      : lock_(std::move(lock)), pipe_(std::move(pipe)), stop_(std::move(stop)) {}
+  Listener(UniqueHandle lock, UniqueHandle pipe, UniqueHandle stop, std::chrono::milliseconds limit)
+      : lock_(std::move(lock)), pipe_(std::move(pipe)), stop_(std::move(stop)), limit_(limit) {}
 
   ~Listener() {
     if (thread_.joinable()) {
@@ -163,23 +163,30 @@ class SingleInstance::Listener {
     }
   }
 
+  // One hand-over, from its connection to its last byte, within the limit:
+  // the pipe has a single instance, so a peer that stalls holds up the next.
   void take_one() {
+    const auto deadline = std::chrono::steady_clock::now() + limit_;
+    const auto time_left = [deadline] {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      return static_cast<DWORD>(std::max<std::chrono::milliseconds::rep>(left.count(), 1));
+    };
     ULONG client = 0;
     if (!::GetNamedPipeClientProcessId(pipe_.get(), &client) || !process_runs_as_current_user(client)) {
       log_message(LogLevel::Warn, kLogLib, "single instance: refused a hand-over from another user");
       return;
     }
     char header[4];
-    if (!transfer(pipe_.get(), true, header, sizeof header, kReadWaitMs)) return;
+    if (!transfer(pipe_.get(), true, header, sizeof header, time_left())) return;
     std::uint32_t size = 0;
     for (int i = 0; i < 4; ++i) size |= std::uint32_t{static_cast<unsigned char>(header[i])} << (8 * i);
     if (size > kMaxMessage) return;
     std::string payload(size, '\0');
-    if (size > 0 && !transfer(pipe_.get(), true, payload.data(), size, kReadWaitMs)) return;
+    if (size > 0 && !transfer(pipe_.get(), true, payload.data(), size, time_left())) return;
     auto start = decode_second_start(payload);
     if (!start) return;
     char ack = kAck;
-    transfer(pipe_.get(), false, &ack, 1, kReadWaitMs);
+    transfer(pipe_.get(), false, &ack, 1, time_left());
     // The peer has its answer before the pipe is cut.
     ::FlushFileBuffers(pipe_.get());
     deliver(std::move(*start));
@@ -197,6 +204,7 @@ class SingleInstance::Listener {
   UniqueHandle lock_;
   UniqueHandle pipe_;
   UniqueHandle stop_;
+  std::chrono::milliseconds limit_;
   std::mutex mutex_;  // also held while the handler runs, so hand-overs keep their order
   std::function<void(SecondStart)> handler_;
   std::vector<SecondStart> waiting_;
@@ -217,7 +225,8 @@ Result<std::filesystem::path> single_instance_folder(std::string_view, const Env
 }
 
 Result<std::unique_ptr<SingleInstance>> claim_single_instance(const std::filesystem::path&, std::string_view name,
-                                                             const SecondStart& self) {
+                                                             const SecondStart& self,
+                                                             std::chrono::milliseconds hand_over_limit) {
   auto names = names_for(name);
   if (!names) return std::unexpected(names.error());
   OwnerOnlySecurity security;
@@ -241,7 +250,8 @@ Result<std::unique_ptr<SingleInstance>> claim_single_instance(const std::filesys
   if (!pipe) return failure(::GetLastError());
   UniqueHandle stop(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!stop) return failure(::GetLastError());
-  auto listener = std::make_unique<SingleInstance::Listener>(std::move(lock), std::move(pipe), std::move(stop));
+  auto listener = std::make_unique<SingleInstance::Listener>(std::move(lock), std::move(pipe), std::move(stop),
+                                                             hand_over_limit);
   if (auto started = listener->start(); !started) return std::unexpected(started.error());
   return std::make_unique<SingleInstance>(std::move(listener));
 }

@@ -1,8 +1,14 @@
 #include "os/tcp_client.hpp"
 
+// The count of bytes in flight (SIO_TCP_INFO) came with Windows 10 1703.
+#ifndef NTDDI_VERSION
+#define NTDDI_VERSION 0x0A000003
+#endif
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <mstcpip.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -166,6 +172,45 @@ Status send_all(SOCKET socket, std::span<const std::uint8_t> bytes) {
   return {};
 }
 
+// Bytes sent but not yet acknowledged by the printer, where the system tells.
+std::optional<DWORD> unacknowledged(SOCKET socket) {
+  DWORD version = 0;
+  TCP_INFO_v0 info{};
+  DWORD returned = 0;
+  if (::WSAIoctl(socket, SIO_TCP_INFO, &version, sizeof version, &info, sizeof info, &returned, nullptr, nullptr) != 0)
+    return std::nullopt;
+  return info.BytesInFlight;
+}
+
+// Closing a socket while bytes from the printer lie unread (receipt printers
+// with automatic status send one on connect) resets the connection and throws
+// away what the printer has not read yet. So the end of the job is sent as a
+// shutdown of the sending side, and the printer's own bytes are read and
+// dropped until it closes its side: by then it has read every byte of the
+// job. A reset means it did not take them all.
+Status finish_sending(SOCKET socket, std::chrono::milliseconds limit) {
+  if (::shutdown(socket, SD_SEND) != 0) return std::unexpected(socket_error_text(::WSAGetLastError()));
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  char discarded[4096];
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    WSAPOLLFD waiting{socket, POLLRDNORM, 0};
+    const int ready = ::WSAPoll(&waiting, 1, static_cast<INT>(left.count()));
+    if (ready == SOCKET_ERROR) return std::unexpected(socket_error_text(::WSAGetLastError()));
+    if (ready == 0) break;
+    const int got = ::recv(socket, discarded, sizeof discarded, 0);
+    if (got == SOCKET_ERROR && ::WSAGetLastError() == WSAEINTR) continue;
+    if (got == SOCKET_ERROR) return std::unexpected(socket_error_text(::WSAGetLastError()));
+    if (got == 0) return {};
+  }
+  // The printer keeps the connection open. Every byte it acknowledged is
+  // with it; a system that cannot say how many are in flight is trusted, as
+  // a blocking send that returned has handed every byte to the network.
+  if (unacknowledged(socket).value_or(0) == 0) return {};
+  return std::unexpected(socket_error_text(WSAETIMEDOUT));
+}
+
 }  // namespace
 
 Result<HostPort> parse_host_port(std::string_view address) {
@@ -187,7 +232,8 @@ Status send_raw_over_tcp(std::string_view address, std::span<const std::uint8_t>
   auto connection = connect_within(*endpoint, timeouts.connect);
   if (!connection) return std::unexpected(connection.error());
   set_send_timeout(connection->get(), timeouts.send);
-  return send_all(connection->get(), bytes);
+  if (auto sent = send_all(connection->get(), bytes); !sent) return sent;
+  return finish_sending(connection->get(), timeouts.close);
 }
 
 }  // namespace zarnu::os

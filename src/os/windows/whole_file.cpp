@@ -11,6 +11,7 @@ namespace zarnu::os {
 namespace {
 
 std::unexpected<std::string> failure(DWORD code) { return std::unexpected(os_error_text(static_cast<int>(code))); }
+std::unexpected<OsError> coded_failure(DWORD code) { return std::unexpected(os_error(static_cast<int>(code))); }
 
 // Deletes the temporary file unless it was moved into place.
 class TempName {
@@ -62,16 +63,17 @@ Result<std::string> read_whole_file(const std::filesystem::path& path) {
   return content;
 }
 
-Status write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
+std::expected<void, OsError> write_whole_file_with_code(const std::filesystem::path& path,
+                                                        std::string_view bytes) {
   // The old file decides whether writing is allowed.
   const DWORD attributes = ::GetFileAttributesW(path.c_str());
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-  if (!exists && ::GetLastError() != ERROR_FILE_NOT_FOUND) return failure(::GetLastError());
+  if (!exists && ::GetLastError() != ERROR_FILE_NOT_FOUND) return coded_failure(::GetLastError());
   if (exists) {
-    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return failure(ERROR_ACCESS_DENIED);
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return coded_failure(ERROR_ACCESS_DENIED);
     UniqueHandle probe(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!probe) return failure(::GetLastError());
+    if (!probe) return coded_failure(::GetLastError());
   }
 
   TempName temp(temp_path_for(path));
@@ -80,15 +82,21 @@ Status write_whole_file(const std::filesystem::path& path, std::string_view byte
   if (!file) {
     const DWORD error = ::GetLastError();
     temp.keep();  // not ours: never created
-    return failure(error);
+    return coded_failure(error);
   }
-  if (!write_all(file.get(), bytes)) return failure(::GetLastError());
-  if (!::FlushFileBuffers(file.get())) return failure(::GetLastError());
+  if (!write_all(file.get(), bytes)) return coded_failure(::GetLastError());
+  if (!::FlushFileBuffers(file.get())) return coded_failure(::GetLastError());
   file.reset();
   // The move itself reaches the disk before the call returns.
   if (!::MoveFileExW(temp.path().c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return failure(::GetLastError());
+    return coded_failure(::GetLastError());
   temp.keep();
+  return {};
+}
+
+Status write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
+  auto written = write_whole_file_with_code(path, bytes);
+  if (!written) return std::unexpected(std::move(written.error().text));
   return {};
 }
 
