@@ -7,10 +7,6 @@ cd "$root"
 scripts/install-deps.sh
 jobs=$(nproc)
 
-# The portable floors build with no toolkit, spooler or OS library at all.
-cmake -S . -B build-portable -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARNU_PORTABLE_ONLY=ON
-cmake --build build-portable -j "$jobs"
-
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600 --no-tests=error

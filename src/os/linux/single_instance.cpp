@@ -21,6 +21,7 @@
 
 #include "base/log.hpp"
 #include "os/linux/unique_fd.hpp"
+#include "os/hand_over_queue.hpp"
 #include "os/os_error.hpp"
 #include "os/private_folder.hpp"
 
@@ -144,12 +145,7 @@ class SingleInstance::Listener {
     return {};
   }
 
-  void set_handler(std::function<void(SecondStart)> handler) {
-    std::lock_guard lock(mutex_);
-    handler_ = std::move(handler);
-    for (auto& start : waiting_) handler_(std::move(start));
-    waiting_.clear();
-  }
+  void set_handler(std::function<void(SecondStart)> handler) { queue_.set_handler(std::move(handler)); }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -223,7 +219,7 @@ class SingleInstance::Listener {
       // The second start waits for this byte before it ends; a full buffer
       // on its side is its own loss.
       [[maybe_unused]] auto acked = ::send(client.fd.get(), &kAck, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-      deliver(std::move(*start));
+      queue_.deliver(std::move(*start));
       return false;
     }
   }
@@ -238,23 +234,13 @@ class SingleInstance::Listener {
     return 4 + std::size_t{size};
   }
 
-  void deliver(SecondStart start) {
-    std::lock_guard lock(mutex_);
-    if (handler_) {
-      handler_(std::move(start));
-    } else {
-      waiting_.push_back(std::move(start));
-    }
-  }
 
   UniqueFd lock_;
   UniqueFd socket_;
   UniqueFd stop_;
   std::filesystem::path socket_path_;
   std::chrono::milliseconds hand_over_limit_;
-  std::mutex mutex_;  // also held while the handler runs, so hand-overs keep their order
-  std::function<void(SecondStart)> handler_;
-  std::vector<SecondStart> waiting_;
+  HandOverQueue queue_;
   std::thread thread_;
 };
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/log.hpp"
+#include "os/hand_over_queue.hpp"
 #include "os/os_error.hpp"
 #include "os/private_folder.hpp"
 #include "os/windows/unique_handle.hpp"
@@ -120,12 +121,7 @@ class SingleInstance::Listener {
     return {};
   }
 
-  void set_handler(std::function<void(SecondStart)> handler) {
-    std::lock_guard lock(mutex_);
-    handler_ = std::move(handler);
-    for (auto& start : waiting_) handler_(std::move(start));
-    waiting_.clear();
-  }
+  void set_handler(std::function<void(SecondStart)> handler) { queue_.set_handler(std::move(handler)); }
 
  private:
   void serve() {
@@ -189,25 +185,15 @@ class SingleInstance::Listener {
     transfer(pipe_.get(), false, &ack, 1, time_left());
     // The peer has its answer before the pipe is cut.
     ::FlushFileBuffers(pipe_.get());
-    deliver(std::move(*start));
+    queue_.deliver(std::move(*start));
   }
 
-  void deliver(SecondStart start) {
-    std::lock_guard lock(mutex_);
-    if (handler_) {
-      handler_(std::move(start));
-    } else {
-      waiting_.push_back(std::move(start));
-    }
-  }
 
   UniqueHandle lock_;
   UniqueHandle pipe_;
   UniqueHandle stop_;
   std::chrono::milliseconds limit_;
-  std::mutex mutex_;  // also held while the handler runs, so hand-overs keep their order
-  std::function<void(SecondStart)> handler_;
-  std::vector<SecondStart> waiting_;
+  HandOverQueue queue_;
   std::thread thread_;
 };
 

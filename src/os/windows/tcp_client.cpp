@@ -38,44 +38,6 @@ bool winsock_ready() {
   return ready;
 }
 
-std::optional<std::uint16_t> parse_port(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  std::uint32_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint32_t>(c - '0');
-    if (value > 65535) return std::nullopt;
-  }
-  return static_cast<std::uint16_t>(value);
-}
-
-bool is_ipv4(const std::string& host) {
-  in_addr address{};
-  return ::inet_pton(AF_INET, host.c_str(), &address) == 1;
-}
-
-bool is_ipv6(const std::string& host) {
-  in6_addr address{};
-  return ::inet_pton(AF_INET6, host.c_str(), &address) == 1;
-}
-
-std::optional<HostPort> parse_socket_address(std::string_view address) {
-  if (address.starts_with('[')) {
-    const auto close = address.find(']');
-    if (close == std::string_view::npos || address.substr(close + 1, 1) != ":") return std::nullopt;
-    std::string host(address.substr(1, close - 1));
-    auto port = parse_port(address.substr(close + 2));
-    if (!port || !is_ipv6(host)) return std::nullopt;
-    return HostPort{std::move(host), *port, true};
-  }
-  const auto colon = address.rfind(':');
-  if (colon == std::string_view::npos) return std::nullopt;
-  std::string host(address.substr(0, colon));
-  auto port = parse_port(address.substr(colon + 1));
-  if (!port || !is_ipv4(host)) return std::nullopt;
-  return HostPort{std::move(host), *port, true};
-}
-
 struct Endpoint {
   sockaddr_storage address{};
   int length = 0;
@@ -213,18 +175,9 @@ Status finish_sending(SOCKET socket, std::chrono::milliseconds limit) {
 
 }  // namespace
 
-Result<HostPort> parse_host_port(std::string_view address) {
-  if (!winsock_ready()) return std::unexpected(socket_error_text(WSANOTINITIALISED));
-  if (auto literal = parse_socket_address(address)) return *literal;
-  const auto colon = address.rfind(':');
-  if (colon == std::string_view::npos) return std::unexpected(std::string("invalid socket address"));
-  auto port = parse_port(address.substr(colon + 1));
-  if (!port) return std::unexpected(std::string("invalid port value"));
-  return HostPort{std::string(address.substr(0, colon)), *port, false};
-}
-
 Status send_raw_over_tcp(std::string_view address, std::span<const std::uint8_t> bytes,
                          const TcpTimeouts& timeouts) {
+  if (!winsock_ready()) return std::unexpected(not_connected(socket_error_text(WSANOTINITIALISED)));
   auto target = parse_host_port(address);
   if (!target) return std::unexpected(bad_address(target.error()));
   auto endpoint = resolve(*target);
