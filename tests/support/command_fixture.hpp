@@ -1,10 +1,14 @@
 #pragma once
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/commands/dispatch_command.hpp"
 #include "manifest/app_context.hpp"
 #include "platform/app.hpp"
 #include "platform/command_call.hpp"
@@ -37,6 +41,21 @@ struct CommandFixture {
   CommandCall call(std::string name, Json args = Json::object()) {
     return call(std::move(name), std::variant<Json, std::vector<std::uint8_t>>(std::move(args)),
                 std::make_shared<Outcome>());
+  }
+
+  // Dispatches as the bridge does and waits, 20 s at most, for the answer,
+  // from the call itself or from the task it started.
+  CommandReply dispatch_and_wait(const std::string& name, Json args = Json::object()) {
+    auto outcome = std::make_shared<Outcome>();
+    if (!dispatch_command(call(name, std::move(args), outcome))) {
+      ADD_FAILURE() << name << " was not handled";
+      return {false, "\"not handled\""};
+    }
+    if (outcome->future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << name << " never answered";
+      return {false, "\"no answer\""};
+    }
+    return outcome->future.get();
   }
 };
 

@@ -1,38 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "printing/print_job.hpp"
 #include "printing/printer_list.hpp"
 #include "unit/printing/printer_entry_print.hpp"
-#include "windows/host_program.hpp"
+#include "windows/wine_spooler.hpp"
 #include "windows/winsock_sink.hpp"
 
 namespace zarnu::printing {
 namespace {
 
-using zarnu::testing::host_file_exists;
-using zarnu::testing::run_host_shell;
+using zarnu::testing::WineSpooler;
 using zarnu::testing::WinsockSink;
-
-// The queues of tests/windows/wine_spooler.sh, which Wine's spooler copied in
-// when this program started.
-class WineSpooler : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* server = std::getenv("CUPS_SERVER");
-    const std::string folder = server ? std::filesystem::path(server).parent_path().generic_string() : "";
-    if (folder.empty() || !host_file_exists(folder + "/cupsd.pid")) GTEST_SKIP() << "no private spooler (it needs root)";
-  }
-
-  // Sends the queue's jobs to `port` on 127.0.0.1 from now on.
-  static bool point_queue_at(const std::string& queue, std::uint16_t port) {
-    return run_host_shell("lpadmin -p " + queue + " -v socket://127.0.0.1:" + std::to_string(port));
-  }
-};
 
 TEST_F(WineSpooler, ListsTheQueuesInSpoolerOrderWithTheDefaultMarked) {
   auto listed = list_printers();

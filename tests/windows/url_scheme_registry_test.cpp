@@ -8,7 +8,8 @@
 namespace zarnu::os {
 namespace {
 
-// A scheme of the test's own, removed again with everything below it.
+// A scheme of the test's own, removed again with everything below it. Each
+// test has its own name: ctest runs them at the same time in one prefix.
 class SchemeKey {
  public:
   explicit SchemeKey(std::string scheme) : scheme_(std::move(scheme)) { remove(); }
@@ -33,12 +34,12 @@ std::optional<std::string> read_text(const std::string& key, const std::string& 
 }
 
 TEST(WindowsUrlScheme, WritesTheFourTextValuesOfTheScheme) {
-  SchemeKey key("zarnu-tiv-test");
+  SchemeKey key("zarnu-tiv-test-write");
   const UrlSchemeHandler handler{key.scheme(), "app.zarnu.tiv.desktop",
                                  std::filesystem::path(L"C:\\Program Files\\\x0632\x0627\x0631\x0646\x0648\\zarnu-tiv.exe")};
   ASSERT_TRUE(register_url_scheme(handler).has_value());
 
-  const std::string base = "Software\\Classes\\zarnu-tiv-test";
+  const std::string base = "Software\\Classes\\zarnu-tiv-test-write";
   const std::string exe = "C:\\Program Files\\زارنو\\zarnu-tiv.exe";
   EXPECT_EQ(read_text(base, ""), "URL:app.zarnu.tiv.desktop protocol");
   EXPECT_EQ(read_text(base, "URL Protocol"), "");
@@ -47,10 +48,10 @@ TEST(WindowsUrlScheme, WritesTheFourTextValuesOfTheScheme) {
 }
 
 TEST(WindowsUrlScheme, EveryStartRenewsWhatSomeoneElseChanged) {
-  SchemeKey key("zarnu-tiv-test");
+  SchemeKey key("zarnu-tiv-test-renew");
   const UrlSchemeHandler first{key.scheme(), "app.zarnu.tiv.desktop", std::filesystem::path(L"C:\\old\\zarnu-tiv.exe")};
   ASSERT_TRUE(register_url_scheme(first).has_value());
-  const std::string command_key = "Software\\Classes\\zarnu-tiv-test\\shell\\open\\command";
+  const std::string command_key = "Software\\Classes\\zarnu-tiv-test-renew\\shell\\open\\command";
   ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, to_wide(command_key).c_str(), nullptr, REG_SZ, L"other.exe",
                               sizeof(L"other.exe")),
             ERROR_SUCCESS);

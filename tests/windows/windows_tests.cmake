@@ -6,18 +6,19 @@ set(ZARNU_TESTS_DIR ${CMAKE_CURRENT_SOURCE_DIR})
 # Shared fixtures that need no Linux facility.
 add_library(zarnu_test_support INTERFACE)
 target_include_directories(zarnu_test_support INTERFACE ${ZARNU_TESTS_DIR})
-target_link_libraries(zarnu_test_support INTERFACE zarnu_features zarnu_fake zarnu_build_values GTest::gtest GTest::gmock)
+target_link_libraries(zarnu_test_support INTERFACE zarnu_commands zarnu_fake zarnu_build_values GTest::gtest GTest::gmock)
 target_compile_definitions(zarnu_test_support INTERFACE ZARNU_TEST_DATA_DIR="${ZARNU_TESTS_DIR}/data")
 
 # The unit tests, the same sources as on Linux, less those that need what the
 # Windows build does not have:
-#   unit/app/                       the app floor (its start page is brotli-packed)
-#   unit/{autostart,display,notify}/ drive the app floor's command dispatch
+#   unit/app/ but commands/command_list  the rest of the app floor (its start
+#                                   page is brotli-packed, its set-up and deep
+#                                   links need the desktop backend)
+#   unit/app/commands/dispatch_command app_info's expectations come from uname
 #   unit/platform/compressed_asset  brotli
 #   unit/callerid/start_caller_id   the worker start-up, which also starts the
 #                                   loopback HTTP endpoint (a compiled HTTP library)
-#   unit/identity/identity_process  drives the app's dispatcher, XDG folders
-#   unit/settings/settings_dispatch drives the app's dispatcher
+#   unit/identity/identity_process  XDG folders set through the environment
 #   unit/identity/foundation_values XDG folder rules
 #   unit/base/log_test              the POSIX TZ variable
 #   unit/os/desktop_entry           XDG desktop entries
@@ -26,10 +27,12 @@ target_compile_definitions(zarnu_test_support INTERFACE ZARNU_TEST_DATA_DIR="${Z
 #   unit/updates/                   the start-hidden marker goes to the XDG data
 #                                   folder the tests set; Windows' is a known
 #                                   folder, and no updater is built there
+# The command table itself is the same on both systems: unit/{autostart,
+# display,notify} and settings_dispatch drive it through the fake platform.
 file(GLOB_RECURSE ZARNU_UNIT_TESTS CONFIGURE_DEPENDS ${ZARNU_TESTS_DIR}/unit/*.cpp)
-list(FILTER ZARNU_UNIT_TESTS EXCLUDE REGEX "/unit/(app|updates|autostart|display|notify)/")
+list(FILTER ZARNU_UNIT_TESTS EXCLUDE REGEX "/unit/(updates|app/(bridge_wiring_test\\.cpp|deeplink|setup|tray))")
 list(FILTER ZARNU_UNIT_TESTS EXCLUDE REGEX
-  "/unit/(platform/compressed_asset|callerid/start_caller_id|identity/identity_process|settings/settings_dispatch|identity/foundation_values|base/log|os/desktop_entry|os/minisign)_test\\.cpp$")
+  "/unit/(app/commands/dispatch_command|platform/compressed_asset|callerid/start_caller_id|identity/identity_process|identity/foundation_values|base/log|os/desktop_entry|os/minisign)_test\\.cpp$")
 add_executable(zarnu_unit_tests ${ZARNU_UNIT_TESTS})
 target_link_libraries(zarnu_unit_tests PRIVATE zarnu_test_support GTest::gtest_main)
 

@@ -3,38 +3,17 @@
 #include <windows.h>
 
 #include "os/os_error.hpp"
+#include "os/windows/registry_key.hpp"
 #include "os/windows/wide_text.hpp"
 
 namespace zarnu::os {
 
 namespace {
 
-class RegistryKey {
- public:
-  RegistryKey() = default;
-  RegistryKey(const RegistryKey&) = delete;
-  RegistryKey& operator=(const RegistryKey&) = delete;
-  ~RegistryKey() {
-    if (key_) ::RegCloseKey(key_);
-  }
-  HKEY* out() { return &key_; }
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
-
 Status write_text(const RegistryText& value) {
-  RegistryKey key;
-  LSTATUS status = ::RegCreateKeyExW(HKEY_CURRENT_USER, to_wide(value.key).c_str(), 0, nullptr,
-                                     REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, key.out(), nullptr);
-  if (status != ERROR_SUCCESS) return std::unexpected(os_error_text(static_cast<int>(status)));
-  const std::wstring name = to_wide(value.name);
-  const std::wstring data = to_wide(value.data);
-  // The data's size counts its terminating zero.
-  status = ::RegSetValueExW(key.get(), name.empty() ? nullptr : name.c_str(), 0, REG_SZ,
-                            reinterpret_cast<const BYTE*>(data.c_str()),
-                            static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+  auto key = open_registry_key(HKEY_CURRENT_USER, to_wide(value.key), KEY_SET_VALUE, true);
+  if (!key) return std::unexpected(os_error_text(static_cast<int>(key.error())));
+  const LSTATUS status = set_registry_text(key->get(), to_wide(value.name), to_wide(value.data));
   if (status != ERROR_SUCCESS) return std::unexpected(os_error_text(static_cast<int>(status)));
   return {};
 }

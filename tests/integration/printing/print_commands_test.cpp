@@ -16,17 +16,6 @@ namespace {
 
 using testing::CommandFixture;
 
-// Dispatches as the bridge does and waits, bounded, for the answer.
-CommandReply call_command(CommandFixture& fixture, const std::string& name, Json args) {
-  auto outcome = std::make_shared<CommandFixture::Outcome>();
-  EXPECT_TRUE(dispatch_command(fixture.call(name, std::move(args), outcome))) << name;
-  if (outcome->future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-    ADD_FAILURE() << name << " never answered";
-    return {false, "\"no answer\""};
-  }
-  return outcome->future.get();
-}
-
 CommandReply error_reply(std::string_view text) { return {false, Json(text).dump()}; }
 
 void expect_reply(const CommandReply& got, const CommandReply& expected) {
@@ -40,7 +29,7 @@ TEST(PrintCommands, PrintRawAnswersNullOnceTheBytesReachedTheNetworkPrinter) {
   testing::TcpSink sink;
   ASSERT_TRUE(sink.ok());
   const std::string printer = "tcp://localhost:" + std::to_string(sink.port());
-  expect_reply(call_command(fixture, "print_raw", {{"printer", printer}, {"base64", "G0AA/09LCg=="}, {"x", 1}}),
+  expect_reply(fixture.dispatch_and_wait("print_raw", {{"printer", printer}, {"base64", "G0AA/09LCg=="}, {"x", 1}}),
                {true, "null"});
   EXPECT_EQ(sink.take().bytes, (std::vector<std::uint8_t>{0x1B, 0x40, 0x00, 0xFF, 'O', 'K', 0x0A}));
   EXPECT_EQ(log.count(kLogLib, "INFO", "print 7 bytes to " + printer), 1u);
@@ -64,7 +53,7 @@ TEST(PrintCommands, PrintRawReadsPrinterThenBase64AndAnswersTheFirstFailure) {
       {Json{{"printer", "Counter"}, {"base64", ""}}, "nothing to print"},
       {Json{{"printer", "tcp://[::1]"}, {"base64", "AA=="}}, "آدرس چاپگر درست نیست: invalid port value"},
   };
-  for (const auto& [args, text] : cases) expect_reply(call_command(fixture, "print_raw", args), error_reply(text));
+  for (const auto& [args, text] : cases) expect_reply(fixture.dispatch_and_wait("print_raw", args), error_reply(text));
 }
 
 class SpoolerCommands : public ::testing::Test {
@@ -80,10 +69,10 @@ class SpoolerCommands : public ::testing::Test {
 };
 
 TEST_F(SpoolerCommands, ListPrintersAnswersTheQueuesWithTheDefaultMarked) {
-  expect_reply(call_command(fixture_, "list_printers", nullptr), {true, "[]"});
+  expect_reply(fixture_.dispatch_and_wait("list_printers", nullptr), {true, "[]"});
   ASSERT_TRUE(cupsd_.add_raw_queue("Counter", 9));
   ASSERT_TRUE(cupsd_.run({"lpadmin", "-d", "Counter"}));
-  expect_reply(call_command(fixture_, "list_printers", Json::object()),
+  expect_reply(fixture_.dispatch_and_wait("list_printers", Json::object()),
                {true, R"([{"name":"Counter","isDefault":true}])"});
 }
 
@@ -91,11 +80,11 @@ TEST_F(SpoolerCommands, PrintRawSendsTheBytesThroughTheSpooler) {
   testing::TcpSink sink;
   ASSERT_TRUE(sink.ok());
   ASSERT_TRUE(cupsd_.add_raw_queue("Counter", sink.port()));
-  expect_reply(call_command(fixture_, "print_raw", {{"printer", "Counter"}, {"base64", "G0AA/09LCg=="}}),
+  expect_reply(fixture_.dispatch_and_wait("print_raw", {{"printer", "Counter"}, {"base64", "G0AA/09LCg=="}}),
                {true, "null"});
   EXPECT_EQ(sink.take().bytes, (std::vector<std::uint8_t>{0x1B, 0x40, 0x00, 0xFF, 'O', 'K', 0x0A}));
 
-  expect_reply(call_command(fixture_, "print_raw", {{"printer", "Nope"}, {"base64", "AA=="}}),
+  expect_reply(fixture_.dispatch_and_wait("print_raw", {{"printer", "Nope"}, {"base64", "AA=="}}),
                error_reply("چاپگر «Nope» باز نشد"));
 }
 

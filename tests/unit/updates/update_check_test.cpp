@@ -14,16 +14,6 @@ namespace {
 
 using testing::UpdatesFixture;
 
-CommandReply call_command(UpdatesFixture& fixture, const std::string& name) {
-  auto outcome = std::make_shared<testing::CommandFixture::Outcome>();
-  EXPECT_TRUE(dispatch_command(fixture.call(name, Json::object(), outcome))) << name;
-  if (outcome->future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-    ADD_FAILURE() << name << " never answered";
-    return {false, "\"no answer\""};
-  }
-  return outcome->future.get();
-}
-
 TEST(CheckUpdate, RepliesTheCompactReplyOrTheErrorText) {
   UpdatesFixture fixture;
   fixture.script->offer("9.9.9", "fixes");
@@ -41,7 +31,7 @@ TEST(CheckUpdate, RepliesTheCompactReplyOrTheErrorText) {
       {true, R"({"available":false,"version":null,"notes":null})"},
   };
   for (const auto& e : expected) {
-    auto reply = call_command(fixture, "check_update");
+    auto reply = fixture.dispatch_and_wait("check_update");
     EXPECT_EQ(reply.ok, e.ok) << reply.json;
     EXPECT_EQ(reply.json, e.json);
   }
@@ -53,9 +43,9 @@ TEST(CheckUpdate, RepliesTheCompactReplyOrTheErrorText) {
 TEST(CheckUpdate, AnUpdaterThatCannotBeBuiltIsTheError) {
   UpdatesFixture fixture;
   fixture.script->build_error = "the update endpoint http://x is not an https URL";
-  auto reply = call_command(fixture, "check_update");
+  auto reply = fixture.dispatch_and_wait("check_update");
   EXPECT_EQ(reply.json, R"("the update endpoint http://x is not an https URL")");
-  EXPECT_EQ(call_command(fixture, "install_update").json, reply.json);
+  EXPECT_EQ(fixture.dispatch_and_wait("install_update").json, reply.json);
 
   testing::CommandFixture unregistered;
   auto check = check_for_update_now(*unregistered.app);
@@ -69,7 +59,7 @@ TEST(InstallUpdate, InstallsThenRestartsWithTheSameArgumentsAndNoMarker) {
   // Hidden: still no marker, since only the background loop asks for one.
   fixture.main_window(false, false);
   fixture.script->offer("9.9.9");
-  auto reply = call_command(fixture, "install_update");
+  auto reply = fixture.dispatch_and_wait("install_update");
   EXPECT_EQ(reply.json, "true") << "the fake restart came back";
   EXPECT_EQ(fixture.script->taken_calls(),
             (std::vector<std::string>{"build", "check", "download 9.9.9", "verify sig", "install", "restart"}));
@@ -80,7 +70,7 @@ TEST(InstallUpdate, InstallsThenRestartsWithTheSameArgumentsAndNoMarker) {
 
 TEST(InstallUpdate, NoUpdateRepliesFalse) {
   UpdatesFixture fixture;
-  EXPECT_EQ(call_command(fixture, "install_update").json, "false");
+  EXPECT_EQ(fixture.dispatch_and_wait("install_update").json, "false");
   EXPECT_EQ(fixture.script->taken_calls(), (std::vector<std::string>{"build", "check"}));
 }
 
@@ -105,7 +95,7 @@ TEST(InstallUpdate, AFailingStepEndsTheInstallWithItsText) {
     UpdatesFixture fixture;
     fixture.script->offer("9.9.9");
     c.arrange(*fixture.script);
-    auto reply = call_command(fixture, "install_update");
+    auto reply = fixture.dispatch_and_wait("install_update");
     EXPECT_FALSE(reply.ok) << c.what;
     EXPECT_EQ(reply.json, Json(c.error).dump()) << c.what;
     EXPECT_EQ(fixture.script->taken_calls(), c.calls) << c.what << ": nothing after the failed step, no restart";
