@@ -35,12 +35,14 @@ list(FILTER ZARNU_UNIT_TESTS EXCLUDE REGEX
   "/unit/(app/commands/dispatch_command|platform/compressed_asset|callerid/start_caller_id|identity/identity_process|identity/foundation_values|base/log|os/desktop_entry|os/minisign)_test\\.cpp$")
 add_executable(zarnu_unit_tests ${ZARNU_UNIT_TESTS})
 target_link_libraries(zarnu_unit_tests PRIVATE zarnu_test_support GTest::gtest_main)
+zarnu_test_precompiled_headers(zarnu_unit_tests)
 
 # Windows-only tests of the OS services, and Linux tests whose behaviour is
 # the same on Windows.
 file(GLOB ZARNU_WINDOWS_TESTS CONFIGURE_DEPENDS ${ZARNU_TESTS_DIR}/windows/*.cpp)
 add_executable(zarnu_windows_tests ${ZARNU_WINDOWS_TESTS} $<TARGET_OBJECTS:zarnu_icon_resource>)
 target_link_libraries(zarnu_windows_tests PRIVATE zarnu_test_support GTest::gtest_main)
+zarnu_test_precompiled_headers(zarnu_windows_tests)
 
 # Every Windows program of a run shares one Wine prefix, and one private print
 # spooler: Wine copies the spooler's queues into the prefix whenever a program
