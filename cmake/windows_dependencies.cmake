@@ -24,6 +24,12 @@ enable_language(RC)
 add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 # The C library's gmtime_r and localtime_r, as on POSIX systems.
 add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS=200112L)
+# Without a futex, GCC 12's atomic wait can miss a wake-up and wait for good.
+# std::stop_token waits that way (std::binary_semaphore) while a stop callback
+# still runs on another thread, so a worker asked to stop could hang; the
+# threads library's own semaphores do not. Every translation unit needs it: it
+# changes the layout of std::binary_semaphore.
+add_compile_definitions(_GLIBCXX_USE_POSIX_SEMAPHORE=1)
 
 if(ZARNU_TESTS)
   # GoogleTest from Debian's source package, built by the cross compiler; it

@@ -24,6 +24,6 @@ rm -rf build-windows/wine
 cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DCMAKE_C_FLAGS_DEBUG=-O0
 cmake --build build-windows -j "$jobs"
-# Now and then a program hangs while Wine's services start for the first
-# programs of a run; a test that hangs twice is a failure.
+# A test that hangs is run once more, so that a stall of Wine itself does not
+# fail the run; a test that hangs twice is a failure.
 ctest --test-dir build-windows --output-on-failure -j "$jobs" --timeout 180 --repeat after-timeout:2 --no-tests=error

@@ -61,4 +61,10 @@ gtest_discover_tests(zarnu_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 
   TEST_FILTER "-FrameworkOps.ComputesPaths"
   PROPERTIES LABELS unit FIXTURES_REQUIRED wine_spooler)
 gtest_discover_tests(zarnu_windows_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
+  TEST_FILTER "-*Spooler*"
   PROPERTIES LABELS integration FIXTURES_REQUIRED wine_spooler)
+# The spooler's tests print to its one queue and read back what arrived, so
+# they take turns.
+gtest_discover_tests(zarnu_windows_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
+  TEST_FILTER "*Spooler*"
+  PROPERTIES LABELS integration FIXTURES_REQUIRED wine_spooler RESOURCE_LOCK wine_spooler_queue)

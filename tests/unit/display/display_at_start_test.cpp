@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <latch>
 
 #include "display_fixture.hpp"
+#include "support/count_down_gate.hpp"
 #include "support/eventually.hpp"
 #include "support/log_capture.hpp"
 
@@ -58,7 +58,7 @@ TEST(DisplayAtStart, AFailureIsLoggedOnceAndNotRetried) {
 TEST(DisplayAtStart, TheApplicationGoingStopsTheWaitAndOpensNothing) {
   DisplayFixture f;
   f.set_monitors({monitor("P", 0, 0)}, 0);
-  std::latch waiting(1);
+  testing::CountDownGate waiting(1);
   StoppableWait real_wait = [&waiting](const std::stop_token& stop, std::chrono::nanoseconds duration) {
     waiting.count_down();
     return wait_unless_stopped(stop, duration);

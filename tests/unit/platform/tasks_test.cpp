@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <future>
-#include <latch>
 #include <string>
 #include <thread>
 
 #include "platform/tasks.hpp"
+#include "support/count_down_gate.hpp"
 
 namespace zarnu {
 namespace {
@@ -13,14 +13,14 @@ namespace {
 TEST(Tasks, SpawnReturnsAtOnceAndTheTaskRunsOnAWorker) {
   std::promise<std::thread::id> ran_on;
   auto done = ran_on.get_future();
-  std::latch release(1);
-  auto task = [](std::promise<std::thread::id>& out, std::latch& gate) -> boost::asio::awaitable<void> {
+  testing::CountDownGate release(1);
+  auto task = [](std::promise<std::thread::id>& out, testing::CountDownGate& gate) -> boost::asio::awaitable<void> {
     gate.wait();
     out.set_value(std::this_thread::get_id());
     co_return;
   };
   spawn_async_task(task(ran_on, release));
-  // Returned before the task could finish: it is still held at the latch.
+  // Returned before the task could finish: it is still held at the gate.
   EXPECT_EQ(done.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
   release.count_down();
   EXPECT_NE(done.get(), std::this_thread::get_id());
@@ -29,19 +29,19 @@ TEST(Tasks, SpawnReturnsAtOnceAndTheTaskRunsOnAWorker) {
 TEST(Tasks, BlockingJobsReturnTheirResultWithoutHoldingTheWorkers) {
   // Two blocking jobs that each wait for the other can only both finish when
   // they run on separate pool threads while their tasks are suspended.
-  std::latch both_started(2);
+  testing::CountDownGate both_started(2);
   std::promise<std::string> first;
   std::promise<int> second;
   auto first_done = first.get_future();
   auto second_done = second.get_future();
-  spawn_async_task([](std::latch& gate, std::promise<std::string>& out) -> boost::asio::awaitable<void> {
+  spawn_async_task([](testing::CountDownGate& gate, std::promise<std::string>& out) -> boost::asio::awaitable<void> {
     std::string text = co_await run_blocking_job([&gate] {
       gate.arrive_and_wait();
       return std::string("printed");
     });
     out.set_value(text);
   }(both_started, first));
-  spawn_async_task([](std::latch& gate, std::promise<int>& out) -> boost::asio::awaitable<void> {
+  spawn_async_task([](testing::CountDownGate& gate, std::promise<int>& out) -> boost::asio::awaitable<void> {
     int value = co_await run_blocking_job([&gate] {
       gate.arrive_and_wait();
       return 42;

@@ -4,8 +4,9 @@
 
 #include <atomic>
 #include <future>
-#include <latch>
 #include <memory>
+
+#include "support/count_down_gate.hpp"
 
 namespace zarnu {
 namespace {
@@ -19,7 +20,7 @@ TEST(Workers, WaitEndsEarlyOnlyWhenStopped) {
 
 TEST(Workers, ReplacingRetiresTheCurrentWorkerAndOwnerJoinsAll) {
   std::atomic<int> ended{0};
-  std::latch started(2);
+  testing::CountDownGate started(2);
   auto body = [&](std::stop_token stop) {
     started.count_down();
     while (wait_unless_stopped(stop, std::chrono::hours(1))) {
@@ -36,7 +37,7 @@ TEST(Workers, ReplacingRetiresTheCurrentWorkerAndOwnerJoinsAll) {
 }
 
 TEST(Workers, ARetiredWorkerFinishesItsOwnWait) {
-  std::latch release(1);
+  testing::CountDownGate release(1);
   std::atomic<bool> saw_stop{false};
   WorkerSlot slot;
   slot.replace(Worker([&](std::stop_token stop) {
@@ -55,7 +56,7 @@ TEST(Workers, AnOwnerDroppedOnTheWorkersOwnThreadLetsTheWorkerFinish) {
   // worker's thread, which cannot join itself.
   auto slot = std::make_shared<WorkerSlot>();
   auto last_handle = std::make_shared<std::shared_ptr<WorkerSlot>>(slot);
-  std::latch handed_over(1);
+  testing::CountDownGate handed_over(1);
   auto finished = std::make_shared<std::promise<void>>();  // shared: the worker outlives this test's frame
   auto ended = finished->get_future();
   slot->replace(Worker([last_handle, &handed_over, finished](std::stop_token) {
