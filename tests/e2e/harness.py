@@ -121,10 +121,30 @@ class Session:
 
     def start_window_manager(self):
         """Openbox on the display, so that focus and stacking are real."""
-        self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
-                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(lambda: "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout, 30,
-                 "the window manager")
+        log_path = os.path.join(self.dir, "openbox.log")
+        log = open(log_path, "ab")
+        launches = 0
+
+        def running():
+            nonlocal launches
+            # Openbox now and then gives up at start on a busy machine; it is
+            # started again, and what it said goes into the failure.
+            if self.window_manager is None or self.window_manager.poll() is not None:
+                if launches == 3:
+                    with open(log_path, errors="replace") as said:
+                        raise Failure("the window manager ended at start three times: " + said.read()[-2000:])
+                launches += 1
+                self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                                       stdout=log, stderr=log)
+            return "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout
+
+        try:
+            wait_for(running, 30, "the window manager")
+        except Failure as failure:
+            with open(log_path, errors="replace") as said:
+                raise Failure("%s; it said: %s" % (failure, said.read()[-2000:])) from None
+        finally:
+            log.close()
 
     def _start_bus(self):
         out = subprocess.run(["dbus-launch", "--sh-syntax"], env=self.env, capture_output=True, text=True,
