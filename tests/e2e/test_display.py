@@ -28,16 +28,12 @@ class Desktop:
 
     def __init__(self, session):
         self.s = session
-        self.wm = None
 
     def __enter__(self):
         s = self.s
         # The window manager first: Xvfb resets itself, monitors and all, when
         # its last client leaves, and xrandr is gone once it has set one.
-        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=s.env, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
-        wait_for(lambda: "window id" in s.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout, 10,
-                 "the window manager")
+        s.start_window_manager()
         s.x("xrandr", "--setmonitor", "left", "800/211x1000/264+0+0", "screen", check_result=True)
         s.x("xrandr", "--setmonitor", "right", "800/211x1000/264+800+0", "none", check_result=True)
         listed = s.x("xrandr", "--listmonitors").stdout
@@ -45,7 +41,7 @@ class Desktop:
         return self
 
     def __exit__(self, *exc):
-        Session._stop(self.wm)
+        Session._stop(self.s.window_manager)
         return False
 
     def window(self, title, timeout=30):
